@@ -1,0 +1,37 @@
+#pragma once
+// A small parser for the subcommands' options: "--name value", "--name=value",
+// flags such as "-v" or "--yes", and positional words.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// Exit codes of quenbsl-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1; // the operation failed; a message says what to do
+inline constexpr int kExitUsage = 2;  // the command line was wrong
+
+class Arguments {
+public:
+    // `valued` names the options that take a value, `flags` those that do not
+    // (both with their dashes, e.g. "--port", "-v").
+    Arguments(std::set<std::string> valued, std::set<std::string> flags);
+
+    // Parses argv[first..argc); false with error() set on an unknown option or a missing value.
+    bool parse(int argc, char** argv, int first);
+
+    [[nodiscard]] std::optional<std::string> value(const std::string& name) const;
+    [[nodiscard]] bool flag(const std::string& name) const;
+    [[nodiscard]] const std::vector<std::string>& positional() const { return positional_; }
+    [[nodiscard]] const std::string& error() const { return error_; }
+
+private:
+    std::set<std::string> valued_;
+    std::set<std::string> flags_;
+    std::map<std::string, std::string> values_;
+    std::set<std::string> seenFlags_;
+    std::vector<std::string> positional_;
+    std::string error_;
+};

@@ -1,0 +1,60 @@
+// quenbsl-cli: the headless front end, for scripting and factory use.
+
+#include "cli/arguments.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* summary;
+    int (*run)(int argc, char** argv); // argv[1] is the command's name
+};
+
+// Subcommands, in the order --help lists them.
+constexpr Command kCommands[] = {
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out, "Usage: quenbsl-cli COMMAND [OPTIONS]\n"
+                      "Updates the firmware of serial-connected instruments.\n\nCommands:\n");
+    for (const Command& command : kCommands) {
+        if (command.name != nullptr) {
+            std::fprintf(out, "  %-44s %s\n", command.usage, command.summary);
+        }
+    }
+    std::fprintf(out, "\nOptions:\n"
+                      "  --help      show this help\n"
+                      "  --version   show the program's version\n\n"
+                      "Exit status: 0 success, 1 the operation failed, 2 wrong command line.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintHelp(stderr);
+        return kExitUsage;
+    }
+    const std::string_view word = argv[1];
+    if (word == "--help" || word == "-h" || word == "help") {
+        PrintHelp(stdout);
+        return kExitOk;
+    }
+    if (word == "--version") {
+        std::printf("quenbsl-cli %s\n", QUEN_VERSION);
+        return kExitOk;
+    }
+    for (const Command& command : kCommands) {
+        if (command.name != nullptr && word == command.name) {
+            return command.run(argc, argv);
+        }
+    }
+    std::fprintf(stderr, "quenbsl-cli: unknown command '%s'; see quenbsl-cli --help\n", argv[1]);
+    return kExitUsage;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The instrument simulator: plays one instrument (its normal firmware, its
+// resident loader, the comm device's SDI-12 relay with a digital sensor behind
+// it, or a logger behind a radio module) on the master side of a
+// pseudo-terminal. The updater opens portPath() like any serial port.
+//
+// Tests run it in-process (start() serves on a thread of its own); the
+// quenbsl-sim executable wraps the same class.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SimConfig {
+    std::string type = "TCD";     // catalogue code word of the instrument
+    std::string version = "1.03"; // firmware version it runs, "X.YY"
+    std::string nextVersion;      // version reported after a reflash; empty: the same
+    std::string sensorType;       // digital sensor behind the comm device relay; empty: none
+    std::string sensorVersion;
+    bool pace = false;            // bytes take their wire time; erase and write take device time
+    std::uint32_t eraseMs = 0;    // device time of one segment erase when pacing
+    std::uint32_t writeUsPerWord = 0; // device time of one programmed word when pacing
+    std::vector<std::string> faults; // the --fault syntax, one fault each
+    std::string transcriptPath;  // records every byte both ways with time stamps
+    std::string dumpMemoryPath;  // flat binary of the address space, written on stop
+    std::string statePath;       // memory, settings and mode kept across a restart
+    std::string linkPath;        // a symlink to the slave, if set
+};
+
+enum class SimMode { Firmware, Loader, Relay, Radio, Off };
+
+class Simulator {
+public:
+    explicit Simulator(SimConfig config);
+    ~Simulator(); // stops serving
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Opens the pseudo-terminal and serves on its own thread; 0 or a negated errno.
+    int start();
+    void stop();
+
+    [[nodiscard]] const std::string& portPath() const;
+
+    // Adds a fault while running (same syntax as --fault); false when malformed.
+    bool addFault(std::string_view fault);
+
+    // What the instrument holds and has seen, for tests.
+    [[nodiscard]] SimMode mode() const;
+    [[nodiscard]] std::vector<std::uint8_t> memory() const; // the whole address space
+    [[nodiscard]] std::string setting(std::string_view key) const;
+    void setSetting(std::string_view key, std::string_view value);
+    [[nodiscard]] std::vector<std::string> commandsReceived() const; // firmware command lines
+    [[nodiscard]] std::uint32_t baud() const; // the instrument's current line rate
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

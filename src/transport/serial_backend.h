@@ -1,0 +1,38 @@
+#pragma once
+// The operating-system side of SerialChannel, one implementation per platform
+// (serial_posix.cpp, serial_win32.cpp). Functions return 0 or a positive
+// operating-system error code; SerialChannel turns codes into statuses and log lines.
+
+#include "transport/serial_channel.h"
+
+#include <cstdint>
+
+namespace serial_backend {
+
+// Opens the named port exclusively for reading and writing.
+int Open(const char* name, PortHandle& handle);
+int Close(PortHandle::Native handle);
+int SetQueueSizes(PortHandle::Native handle, std::uint32_t in, std::uint32_t out);
+// Reads the current line settings (proves the device is a serial port).
+int ReadLineSettings(PortHandle::Native handle);
+// 8N1, binary, no flow control, DTR and RTS enabled, at `baud`.
+int ApplyLineSettings(PortHandle::Native handle, std::uint32_t baud);
+// Reads return waiting bytes at once, or wait at most 100 ms for the first one.
+int ApplyTimeouts(PortHandle::Native handle);
+// Changes only the baud rate of an open port.
+int SetBaud(PortHandle::Native handle, std::uint32_t baud);
+void SetDtr(PortHandle::Native handle, bool raised);
+void ClearErrors(PortHandle::Native handle);
+void DiscardInput(PortHandle::Native handle);
+// Waits at most 100 ms for the first byte, then returns what is waiting.
+int Read(PortHandle::Native handle, void* destination, std::uint32_t capacity,
+         std::uint32_t* received);
+// Writes within 100 ms plus 10 ms a byte.
+int Write(PortHandle::Native handle, const void* data, std::uint32_t count,
+          std::uint32_t* written);
+
+SerialFault FaultOf(int errorCode);
+// What the user can do to be allowed to open the port.
+std::string PermissionAdvice(std::string_view portName);
+
+} // namespace serial_backend

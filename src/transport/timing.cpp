@@ -1,0 +1,69 @@
+#include "transport/timing.h"
+
+#include <mutex>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+// The hook belongs to the front end's thread; the pair is swapped as a whole.
+struct PumpHook {
+    MessagePumpHook hook = nullptr;
+    void* context = nullptr;
+};
+std::mutex gPumpHookLock;
+PumpHook gPumpHook;
+
+PumpHook LoadPumpHook() {
+    std::lock_guard guard(gPumpHookLock);
+    return gPumpHook;
+}
+
+void StorePumpHook(PumpHook value) {
+    std::lock_guard guard(gPumpHookLock);
+    gPumpHook = value;
+}
+
+void SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+} // namespace
+
+std::uint32_t MsClock() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
+}
+
+void SetMessagePumpHook(MessagePumpHook hook, void* context) {
+    StorePumpHook(PumpHook{hook, context});
+}
+
+int MsWait(std::uint32_t milliseconds) {
+    const PumpHook pump = LoadPumpHook();
+    if (milliseconds < kPumpingWaitMs || pump.hook == nullptr) {
+        SleepMs(milliseconds);
+        return 0;
+    }
+    const std::uint32_t start = MsClock();
+    for (;;) {
+        const std::uint32_t elapsed = MsClock() - start;
+        if (elapsed >= milliseconds) {
+            return 0;
+        }
+        pump.hook(pump.context, milliseconds - elapsed);
+    }
+}
+
+std::int32_t LocalUtcOffset() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    std::tm utc{};
+    localtime_r(&now, &local);
+    gmtime_r(&now, &utc);
+    const std::int32_t daylightSeconds = local.tm_isdst > 0 ? 3600 : 0;
+    utc.tm_isdst = 0;
+    // The UTC broken-down time read back as standard local time.
+    const std::time_t utcAsLocal = std::mktime(&utc);
+    return static_cast<std::int32_t>(now - utcAsLocal) + daylightSeconds;
+}

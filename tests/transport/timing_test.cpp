@@ -1,0 +1,55 @@
+#include "transport/timing.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+void CountCall(void* context, std::uint32_t maxWaitMs) {
+    auto* calls = static_cast<int*>(context);
+    ++*calls;
+    MsWait(maxWaitMs < 20 ? maxWaitMs : 20); // a short sleep, as an idle event loop would
+}
+
+TEST(Timing, OnlyWaitsOf170MsAndMoreServeTheMessagePump) {
+    int calls = 0;
+    SetMessagePumpHook(&CountCall, &calls);
+    EXPECT_EQ(MsWait(169), 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(MsWait(170), 0);
+    EXPECT_GT(calls, 0);
+    SetMessagePumpHook(nullptr, nullptr);
+    calls = 0;
+    EXPECT_EQ(MsWait(200), 0);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(Timing, MsWaitReturnsOnlyAfterItsTime) {
+    const std::uint32_t start = MsClock();
+    MsWait(180);
+    EXPECT_GE(MsClock() - start, 180U);
+}
+
+TEST(Timing, LocalUtcOffsetFollowsTheTimeZone) {
+    struct Case {
+        const char* zone;
+        std::int32_t offset;
+    };
+    const char* saved = std::getenv("TZ");
+    const std::string restore = saved != nullptr ? saved : "";
+    for (const Case& c : {Case{"UTC0", 0}, Case{"<+0530>-5:30", 19800}, Case{"<-03>3", -10800}}) {
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        EXPECT_EQ(LocalUtcOffset(), c.offset) << c.zone;
+    }
+    if (saved != nullptr) {
+        ::setenv("TZ", restore.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+} // namespace

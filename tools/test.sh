@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, checks
+# the formatting against .clang-format and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/deps.sh
+
+echo "== formatting"
+mapfile -t sources < <(git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' \
+                                                           'tests/*.h' 'bench/*.cpp' 'bench/*.h')
+clang-format --dry-run --Werror "${sources[@]}"
+
+echo "== build (sanitizers on)"
+cmake -S . -B build-test -G Ninja -DQUEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-test -j"$(nproc)"
+
+echo "== tests"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-test -j"$(nproc)" --output-on-failure
