@@ -23,7 +23,9 @@ struct FixedText {
     }
     void clear() { chars.fill('\0'); }
 
-    [[nodiscard]] std::string_view view() const { return {chars.data(), ::strnlen(chars.data(), N)}; }
+    [[nodiscard]] std::string_view view() const {
+        return {chars.data(), ::strnlen(chars.data(), N)};
+    }
     [[nodiscard]] const char* c_str() const { return chars.data(); }
     [[nodiscard]] char* data() { return chars.data(); }
     [[nodiscard]] bool empty() const { return chars[0] == '\0'; }

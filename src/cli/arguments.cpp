@@ -43,4 +43,6 @@ std::optional<std::string> Arguments::value(const std::string& name) const {
     return found->second;
 }
 
-bool Arguments::flag(const std::string& name) const { return seenFlags_.count(name) != 0; }
+bool Arguments::flag(const std::string& name) const {
+    return seenFlags_.count(name) != 0;
+}

@@ -59,16 +59,20 @@ constexpr LoaderLayout kCommonLayout{0x1100, 0xF9FF, 0, 0x1000, 2, 128, 9600};
 constexpr LoaderLayout kVs4Layout{0x2100, 0x1FF00, 1, 0x1000, 3, 64, 57600};
 
 constexpr std::array<const char*, 12> kLoggerKindNames{
-    "Unknown", "Unknown Logger", "Kv3",          "Kv30",
-    "FieldHub", "LinkHub",       "Kv3b",         "Generic",
+    "Unknown",        "Unknown Logger",   "Kv3",        "Kv30",
+    "FieldHub",       "LinkHub",          "Kv3b",       "Generic",
     "TERRO Comm Dev", "TERRO Calibrator", "FieldCheck", "END of List"};
 
-constexpr std::array<const char*, 10> kRadioModeNames{
-    "Unknown Radio Mode",       "Radio Off",
-    "No Radio Module Installed", "Radio Module Not Supported",
-    "Transmit Only",            "Two-way 6:00-18:00",
-    "Two-way 24-hour",          "Transmit + Two-way",
-    "Confirmed Delivery Transmit", "CD Transmit + Two-way"};
+constexpr std::array<const char*, 10> kRadioModeNames{"Unknown Radio Mode",
+                                                      "Radio Off",
+                                                      "No Radio Module Installed",
+                                                      "Radio Module Not Supported",
+                                                      "Transmit Only",
+                                                      "Two-way 6:00-18:00",
+                                                      "Two-way 24-hour",
+                                                      "Transmit + Two-way",
+                                                      "Confirmed Delivery Transmit",
+                                                      "CD Transmit + Two-way"};
 
 const TypeEntry& Entry(DeviceType type) {
     const auto index = static_cast<int>(type);
@@ -85,8 +89,12 @@ struct VersionFields {
     std::uint32_t sub = 0;
 };
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 void SkipSpace(std::string_view text, std::size_t& at) {
     while (at < text.size() && IsSpace(text[at])) {
@@ -166,9 +174,15 @@ bool IsInstrumentType(DeviceType type) {
     return value >= 1 && value <= 15;
 }
 
-const char* DeviceTypeCode(DeviceType type) { return Entry(type).code; }
-const char* DeviceTypeName(DeviceType type) { return Entry(type).name; }
-bool UpdateErasesData(DeviceType type) { return Entry(type).updateErasesData != 0; }
+const char* DeviceTypeCode(DeviceType type) {
+    return Entry(type).code;
+}
+const char* DeviceTypeName(DeviceType type) {
+    return Entry(type).name;
+}
+bool UpdateErasesData(DeviceType type) {
+    return Entry(type).updateErasesData != 0;
+}
 
 const char* LoggerKindName(LoggerKind kind) {
     const auto index = static_cast<std::size_t>(kind);
@@ -202,8 +216,8 @@ void SetDeviceIdentity(DeviceType type, std::uint32_t version, DeviceIdentity* i
     identity->hasClock = entry.hasClock;
     identity->postInit = entry.postInit;
     identity->calibrationNotice = entry.calibrationNotice;
-    identity->firmwareSupported =
-        entry.support == Always || (entry.support == FromVersion && version >= entry.minimumVersion);
+    identity->firmwareSupported = entry.support == Always ||
+                                  (entry.support == FromVersion && version >= entry.minimumVersion);
 
     const LoaderLayout& layout = type == DeviceType::VS4 ? kVs4Layout : kCommonLayout;
     identity->flashStart = layout.flashStart;

@@ -9,16 +9,16 @@
 // Levels a line may carry; only these are accepted as a verbosity.
 enum LogLevel : std::uint32_t {
     kLogAlways = 0,
-    kLogError = 1,     // errors and failures (the default verbosity)
+    kLogError = 1,      // errors and failures (the default verbosity)
     kLogMilestone = 10, // connected, loader found, version
-    kLogDetail = 30,   // every command's result, every setting found or set
-    kLogTraffic = 40,  // byte-level serial traffic
+    kLogDetail = 30,    // every command's result, every setting found or set
+    kLogTraffic = 40,   // byte-level serial traffic
 };
 
 struct ErrorLog {
-    std::string fileName;            // path of the log file
+    std::string fileName;                // path of the log file
     std::uint32_t verbosity = kLogError; // highest level that is written
-    std::uint32_t sizeLimit = 0;     // trim above this size in bytes; 0: never
+    std::uint32_t sizeLimit = 0;         // trim above this size in bytes; 0: never
 };
 
 // Fills `log` (caller's storage). A null file name means "error.txt" in the

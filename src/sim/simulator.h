@@ -19,14 +19,14 @@ struct SimConfig {
     std::string nextVersion;      // version reported after a reflash; empty: the same
     std::string sensorType;       // digital sensor behind the comm device relay; empty: none
     std::string sensorVersion;
-    bool pace = false;            // bytes take their wire time; erase and write take device time
-    std::uint32_t eraseMs = 0;    // device time of one segment erase when pacing
+    bool pace = false;         // bytes take their wire time; erase and write take device time
+    std::uint32_t eraseMs = 0; // device time of one segment erase when pacing
     std::uint32_t writeUsPerWord = 0; // device time of one programmed word when pacing
-    std::vector<std::string> faults; // the --fault syntax, one fault each
-    std::string transcriptPath;  // records every byte both ways with time stamps
-    std::string dumpMemoryPath;  // flat binary of the address space, written on stop
-    std::string statePath;       // memory, settings and mode kept across a restart
-    std::string linkPath;        // a symlink to the slave, if set
+    std::vector<std::string> faults;  // the --fault syntax, one fault each
+    std::string transcriptPath;       // records every byte both ways with time stamps
+    std::string dumpMemoryPath;       // flat binary of the address space, written on stop
+    std::string statePath;            // memory, settings and mode kept across a restart
+    std::string linkPath;             // a symlink to the slave, if set
 };
 
 enum class SimMode { Firmware, Loader, Relay, Radio, Off };

@@ -28,8 +28,7 @@ void DiscardInput(PortHandle::Native handle);
 int Read(PortHandle::Native handle, void* destination, std::uint32_t capacity,
          std::uint32_t* received);
 // Writes within 100 ms plus 10 ms a byte.
-int Write(PortHandle::Native handle, const void* data, std::uint32_t count,
-          std::uint32_t* written);
+int Write(PortHandle::Native handle, const void* data, std::uint32_t count, std::uint32_t* written);
 
 SerialFault FaultOf(int errorCode);
 // What the user can do to be allowed to open the port.

@@ -16,7 +16,9 @@ constexpr std::uint32_t kReadAheadMax = kReadBufferSize - 1;
 // One read interval of the port: a read waits at most this long for the first byte.
 constexpr std::uint32_t kReadIntervalMs = 100;
 
-const char* Module(const SerialChannel& channel) { return channel.portName.c_str(); }
+const char* Module(const SerialChannel& channel) {
+    return channel.portName.c_str();
+}
 
 void EmptyReadAhead(SerialChannel& channel) {
     if (channel.readBuffer != nullptr) {
@@ -25,7 +27,9 @@ void EmptyReadAhead(SerialChannel& channel) {
     channel.readLength = 0;
 }
 
-void PlainSleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void PlainSleep(std::uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace
 
@@ -234,9 +238,9 @@ int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator) {
     for (;;) {
         std::uint32_t count = 0;
         if (fill < kReadAheadMax) {
-            const int error = serial_backend::Read(channel.portHandle.native(),
-                                                   channel.readBuffer + fill,
-                                                   kReadAheadMax - fill, &count);
+            const int error =
+                serial_backend::Read(channel.portHandle.native(), channel.readBuffer + fill,
+                                     kReadAheadMax - fill, &count);
             if (error != 0) {
                 ErrorLogPrint(channel.log, kLogError, Module(channel),
                               "QSWait ReadFile failed (error %d)", error);
@@ -260,8 +264,8 @@ int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator) {
             }
             continue; // arriving data never ends the wait on time
         }
-        elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
-                        .count();
+        elapsedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (elapsedMs > static_cast<long long>(msTimeout)) {
             ErrorLogPrint(channel.log, kLogTraffic, Module(channel),
                           "QSWait read %d bytes, but never found '%c' in %d ms",

@@ -3,12 +3,12 @@
 #include "transport/serial_backend.h"
 #include "transport/serial_test_seam.h"
 
-#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -38,7 +38,9 @@ void StoreRecorder(Recorder value) {
     gModemLineRecorder = value;
 }
 
-int Fd(PortHandle::Native handle) { return static_cast<int>(handle); }
+int Fd(PortHandle::Native handle) {
+    return static_cast<int>(handle);
+}
 
 // A bare name such as "ttyUSB0" means the device of that name under /dev.
 std::string DevicePath(const char* name) {
@@ -154,11 +156,11 @@ int ApplyLineSettings(PortHandle::Native handle, std::uint32_t baud) {
     if (::tcgetattr(Fd(handle), &settings) != 0) {
         return errno;
     }
-    ::cfmakeraw(&settings);                       // binary, 8 data bits, no parity
-    settings.c_cflag &= ~(CSTOPB | CRTSCTS);      // one stop bit, no hardware flow
-    settings.c_cflag |= CLOCAL | CREAD | HUPCL;   // ignore carrier; drop DTR on last close
-    settings.c_iflag &= ~(IXON | IXOFF | IXANY);  // no software flow control
-    settings.c_cc[VMIN] = 0;                       // reads never block: poll does the waiting
+    ::cfmakeraw(&settings);                      // binary, 8 data bits, no parity
+    settings.c_cflag &= ~(CSTOPB | CRTSCTS);     // one stop bit, no hardware flow
+    settings.c_cflag |= CLOCAL | CREAD | HUPCL;  // ignore carrier; drop DTR on last close
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY); // no software flow control
+    settings.c_cc[VMIN] = 0;                     // reads never block: poll does the waiting
     settings.c_cc[VTIME] = 0;
     ::cfsetispeed(&settings, code);
     ::cfsetospeed(&settings, code);
@@ -191,7 +193,9 @@ void SetDtr(PortHandle::Native handle, bool raised) {
 
 void ClearErrors(PortHandle::Native) {}
 
-void DiscardInput(PortHandle::Native handle) { (void)::tcflush(Fd(handle), TCIFLUSH); }
+void DiscardInput(PortHandle::Native handle) {
+    (void)::tcflush(Fd(handle), TCIFLUSH);
+}
 
 int Read(PortHandle::Native handle, void* destination, std::uint32_t capacity,
          std::uint32_t* received) {
@@ -239,8 +243,8 @@ int Write(PortHandle::Native handle, const void* data, std::uint32_t count,
             break; // the write time-out: report what went out
         }
         short revents = 0;
-        if (const int error = PollFor(Fd(handle), POLLOUT, static_cast<int>(left.count()),
-                                      &revents);
+        if (const int error =
+                PollFor(Fd(handle), POLLOUT, static_cast<int>(left.count()), &revents);
             error != 0) {
             return error;
         }
@@ -282,8 +286,7 @@ std::string OwningGroup(std::string_view portName) {
     group entry{};
     group* found = nullptr;
     char buffer[1024];
-    if (::getgrgid_r(info.st_gid, &entry, buffer, sizeof buffer, &found) != 0 ||
-        found == nullptr) {
+    if (::getgrgid_r(info.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
         return "dialout";
     }
     return found->gr_name;

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 enum class ModemLine { Dtr, Rts };
-using ModemLineRecorder = void (*)(void* context, std::intptr_t handle, ModemLine line, bool raised);
+using ModemLineRecorder = void (*)(void* context, std::intptr_t handle, ModemLine line,
+                                   bool raised);
 
 // Installs (or with null removes) the recorder; it runs before the ioctl.
 void SetModemLineRecorder(ModemLineRecorder recorder, void* context);

@@ -27,8 +27,12 @@ void StoreRecorder(Recorder value) {
     gModemLineRecorder = value;
 }
 
-HANDLE H(PortHandle::Native handle) { return reinterpret_cast<HANDLE>(handle); }
-int LastError() { return static_cast<int>(::GetLastError()); }
+HANDLE H(PortHandle::Native handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+int LastError() {
+    return static_cast<int>(::GetLastError());
+}
 
 } // namespace
 
@@ -40,8 +44,8 @@ namespace serial_backend {
 
 int Open(const char* name, PortHandle& handle) {
     const std::string path = std::string("\\\\.\\") + name;
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return LastError();
     }
@@ -49,7 +53,9 @@ int Open(const char* name, PortHandle& handle) {
     return 0;
 }
 
-int Close(PortHandle::Native handle) { return ::CloseHandle(H(handle)) ? 0 : LastError(); }
+int Close(PortHandle::Native handle) {
+    return ::CloseHandle(H(handle)) ? 0 : LastError();
+}
 
 int SetQueueSizes(PortHandle::Native handle, std::uint32_t in, std::uint32_t out) {
     return ::SetupComm(H(handle), in, out) ? 0 : LastError();
@@ -112,7 +118,9 @@ void ClearErrors(PortHandle::Native handle) {
     (void)::ClearCommError(H(handle), &errors, nullptr);
 }
 
-void DiscardInput(PortHandle::Native handle) { (void)::PurgeComm(H(handle), PURGE_RXCLEAR); }
+void DiscardInput(PortHandle::Native handle) {
+    (void)::PurgeComm(H(handle), PURGE_RXCLEAR);
+}
 
 int Read(PortHandle::Native handle, void* destination, std::uint32_t capacity,
          std::uint32_t* received) {

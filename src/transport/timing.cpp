@@ -1,8 +1,8 @@
 #include "transport/timing.h"
 
-#include <mutex>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -25,7 +25,9 @@ void StorePumpHook(PumpHook value) {
     gPumpHook = value;
 }
 
-void SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(std::uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace
 

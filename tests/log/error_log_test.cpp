@@ -20,7 +20,8 @@ void WriteAll(const std::string& path, const std::string& text) {
 
 TEST(ErrorLog, LineHasTimeStampModuleMessageAndCrLf) {
     LogCapture log(kLogError);
-    const int written = ErrorLogPrint(log.get(), kLogError, "COM3", "QSClose closed %s %d", "port", 7);
+    const int written =
+        ErrorLogPrint(log.get(), kLogError, "COM3", "QSClose closed %s %d", "port", 7);
     const std::string text = log.text();
     EXPECT_EQ(written, static_cast<int>(text.size()));
     // Day and hour unpadded, minute and second with two digits, English month.

@@ -18,7 +18,9 @@ protected:
     void SetUp() override { channel.log = log.get(); }
     void TearDown() override { QSClose(channel); }
 
-    void open(std::uint32_t baud = 9600) { ASSERT_EQ(QSOpen(channel, pty.slavePath().c_str(), baud), 1); }
+    void open(std::uint32_t baud = 9600) {
+        ASSERT_EQ(QSOpen(channel, pty.slavePath().c_str(), baud), 1);
+    }
 
     // Waits for `terminator` and returns what QSRead then delivers.
     std::string waitAndRead(std::uint32_t ms, char terminator, int* waitResult = nullptr) {
