@@ -1,6 +1,7 @@
 // quenbsl-cli: the headless front end, for scripting and factory use.
 
 #include "cli/arguments.h"
+#include "cli/commands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,16 +18,15 @@ struct Command {
 
 // Subcommands, in the order --help lists them.
 constexpr Command kCommands[] = {
-    {nullptr, nullptr, nullptr, nullptr},
+    {"ports", "ports [--all]", "list the serial ports (--all also probes the usual names)",
+     &RunPorts},
 };
 
 void PrintHelp(std::FILE* out) {
     std::fprintf(out, "Usage: quenbsl-cli COMMAND [OPTIONS]\n"
                       "Updates the firmware of serial-connected instruments.\n\nCommands:\n");
     for (const Command& command : kCommands) {
-        if (command.name != nullptr) {
-            std::fprintf(out, "  %-44s %s\n", command.usage, command.summary);
-        }
+        std::fprintf(out, "  %-44s %s\n", command.usage, command.summary);
     }
     std::fprintf(out, "\nOptions:\n"
                       "  --help      show this help\n"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     for (const Command& command : kCommands) {
-        if (command.name != nullptr && word == command.name) {
+        if (word == command.name) {
             return command.run(argc, argv);
         }
     }

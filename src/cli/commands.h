@@ -1,0 +1,4 @@
+#pragma once
+// The subcommands of quenbsl-cli; argv[1] is the command's own name.
+
+int RunPorts(int argc, char** argv);
