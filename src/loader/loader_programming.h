@@ -1,0 +1,23 @@
+#pragma once
+// Replacing an instrument's firmware through an open loader connection: erase
+// the information memory and the main flash, send the image text, then the
+// interrupt vectors. Each command is attempted up to `tries` times.
+
+#include "loader/bsl_context.h"
+
+#include <cstdint>
+
+// Erases `count` information-memory segments of `size` bytes from `start`.
+int BSLEraseINFO(BSLContext* context, std::uint32_t start, std::uint32_t count, std::uint32_t size,
+                 bool fiveDigits);
+
+// Erases the 512-byte main-flash segments from `from` up to `to` (exclusive),
+// never 0xFA00..0xFFFF; -11 when `from` lies there, -40 when stopped.
+int BSLEraseFlash(BSLContext* context, std::uint32_t from, std::uint32_t to, bool fiveDigits);
+
+// Sends the image text: "@" per segment (4 or 5 address digits), "W" blocks of
+// at most 512 characters. -10 without an image, -40 when stopped.
+int BSLSendFirmware(BSLContext* context, bool fiveDigits);
+
+// Programs the 16 interrupt vectors.
+int BSLSendVectors(BSLContext* context);
