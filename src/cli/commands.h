@@ -2,3 +2,4 @@
 // The subcommands of quenbsl-cli; argv[1] is the command's own name.
 
 int RunPorts(int argc, char** argv);
+int RunIdentify(int argc, char** argv);

@@ -20,6 +20,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"ports", "ports [--all]", "list the serial ports (--all also probes the usual names)",
      &RunPorts},
+    {"identify", "identify --port PORT [--radio NAME] [--baud RATE] [-v] [--log FILE]",
+     "connect to the instrument, show what it reports, disconnect", &RunIdentify},
 };
 
 void PrintHelp(std::FILE* out) {

@@ -183,10 +183,11 @@ int DeviceConnect(DeviceLink& link, ConnectRequest* request) {
     if (request->baudIndex == 0) {
         request->baudIndex = kBaud9600Index;
     }
-    // A port kept open by the last session serves again; another port is opened.
-    const bool keptOpen = link.request.linkKind != kLinkNone && link.portHandle.isOpen() &&
-                          link.portName == request->portName.view();
-    if (!keptOpen) {
+    // The port already open on that name (kept by the last session, or opened
+    // by the caller) serves again; another port is opened.
+    const bool alreadyOpen =
+        link.portHandle.isOpen() && link.portName == request->portName.view();
+    if (!alreadyOpen) {
         MarkNotConnected(link);
         const int opened = QSOpen(link, request->portName.c_str(), kDefaultBaud);
         if (opened < 0) {
