@@ -22,6 +22,10 @@ constexpr Command kCommands[] = {
      &RunPorts},
     {"identify", "identify --port PORT [--radio NAME] [--baud RATE] [-v] [--log FILE]",
      "connect to the instrument, show what it reports, disconnect", &RunIdentify},
+    {"image", "image [FILE]", "show a firmware image: the embedded one, or the TI-Text file FILE",
+     &RunImage},
+    {"flash", "flash --port PORT [--firmware FILE] [-v] [--log FILE]",
+     "program the firmware (embedded, or FILE); also finishes a cut-short update", &RunFlash},
 };
 
 void PrintHelp(std::FILE* out) {

@@ -4,14 +4,17 @@
 #include "loader/ti_text_reader.h"
 #include "transport/timing.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -136,4 +139,24 @@ int BSLLoadTIFile(BSLContext* context, const char* path) {
     ErrorLogPrint(context->loaderLog, kLogMilestone, kBSLModule,
                   "BSLLoadTIFile loaded file %s (%d ms)", path, elapsed());
     return 1;
+}
+
+std::vector<ImageSegment> BSLImageSegments(const BSLContext* context) {
+    std::vector<ImageSegment> segments;
+    if (context == nullptr || !context->imageText) {
+        return segments;
+    }
+    const std::string_view text(context->imageText.get(), context->imageLength);
+    std::size_t at = text.find('@');
+    while (at != std::string_view::npos) {
+        const std::size_t next = text.find('@', at + 1);
+        const std::string_view header = text.substr(at + 1, 5);
+        const std::size_t end = next == std::string_view::npos ? text.size() : next;
+        const std::size_t digits = end - std::min(end, at + 6);
+        segments.push_back(
+            {static_cast<std::uint32_t>(std::strtoul(std::string(header).c_str(), nullptr, 16)),
+             static_cast<std::uint32_t>(digits / 2)});
+        at = next;
+    }
+    return segments;
 }

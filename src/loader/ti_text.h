@@ -3,6 +3,9 @@
 
 #include "loader/bsl_context.h"
 
+#include <cstdint>
+#include <vector>
+
 // Maximum size of a firmware file: far above any instrument's memory written
 // as TI-Text; anything bigger is not a firmware file.
 inline constexpr long kTiTextMaxFileSize = 8L * 1024 * 1024;
@@ -14,3 +17,12 @@ inline constexpr long kTiTextMaxFileSize = 8L * 1024 * 1024;
 // the negated system error when the file cannot be read. Every failure keeps
 // the previous image, vectors and identity.
 int BSLLoadTIFile(BSLContext* context, const char* path);
+
+// One segment of the context's image text: its start address and byte count.
+struct ImageSegment {
+    std::uint32_t address;
+    std::uint32_t bytes;
+};
+
+// The segments of the context's image text, in order.
+std::vector<ImageSegment> BSLImageSegments(const BSLContext* context);
