@@ -26,49 +26,47 @@ constexpr std::uint32_t kLoaderTries = 3;
 constexpr const char* kUsage =
     "Usage: quenbsl-cli flash --port PORT [--firmware FILE] [-v] [--log FILE]\n";
 
-enum class Step { Connect, Erase, Write, Vectors };
-
-const char* StepName(Step step) {
+const char* StepName(BSLStep step) {
     switch (step) {
-    case Step::Connect:
-        return "connecting to the loader";
-    case Step::Erase:
+    case BSLStep::EraseInfo:
+    case BSLStep::EraseFlash:
         return "erasing";
-    case Step::Write:
+    case BSLStep::Write:
         return "writing the firmware";
-    case Step::Vectors:
+    case BSLStep::Vectors:
         return "writing the vectors";
     }
     return "updating";
 }
 
-// What the user should do after `status` ended `step`.
-std::string Advice(int status, Step step, const std::string& port, const std::string& name) {
-    if (step == Step::Connect) {
-        switch (status) {
-        case kBSLFirmwareRefused:
-            return "The " + name + " on " + port +
-                   " refused to start its loader (it answered ERROR). Switch the " + name +
-                   " off and on again, then run the same command again.";
-        case kBSLLoaderMissing:
-            return "No loader answered on " + port + ". Check that a " + name +
-                   " is connected to " + port +
-                   " and switched on, then run the same command again.";
-        case kBSLNotAttached:
-        case kBSLNoAttempt:
-        case kBSLRefusedCommand:
-            return "Nothing usable answered on " + port + ". Check that the " + name +
-                   " is connected to " + port +
-                   " and switched on, then run the same command again.";
-        default:
-            return SerialFaultAdvice(status, port);
-        }
+// What the user should do when the loader connection failed with `status`.
+std::string ConnectAdvice(int status, const std::string& port, const std::string& name) {
+    switch (status) {
+    case kBSLFirmwareRefused:
+        return "The " + name + " on " + port +
+               " refused to start its loader (it answered ERROR). Switch the " + name +
+               " off and on again, then run the same command again.";
+    case kBSLLoaderMissing:
+        return "No loader answered on " + port + ". Check that a " + name + " is connected to " +
+               port + " and switched on, then run the same command again.";
+    case kBSLNotAttached:
+    case kBSLNoAttempt:
+    case kBSLRefusedCommand:
+        return "Nothing usable answered on " + port + ". Check that the " + name +
+               " is connected to " + port + " and switched on, then run the same command again.";
+    default:
+        return SerialFaultAdvice(status, port);
     }
+}
+
+// What the user should do after `status` cut the update short in `step`.
+std::string UpdateAdvice(int status, BSLStep step, const std::string& port,
+                         const std::string& name) {
     const std::string again = " Then run the same command again: flash also works while the " +
                               name + " waits in its loader, and completes the update.";
     if (status == kBSLRefusedCommand) {
         return "The loader on " + port + " refused the update's commands while " + StepName(step) +
-               "." + again;
+               ". Switch the " + name + " off and on again." + again;
     }
     if (SerialFaultFromStatus(status) == SerialFault::PortGone || status == kBSLNotAttached) {
         return "The connection to the " + name + " on " + port + " was lost while " +
@@ -84,16 +82,15 @@ struct FlashRun {
     std::string name; // display name of the instrument type
 };
 
-int Fail(FlashRun& run, int status, Step step, const std::string& logPath) {
+int Fail(FlashRun& run, int status, const char* step, const std::string& advice,
+         const std::string& logPath) {
     BSLDisconnect(&run.loader);
     std::fprintf(stderr, "\nquenbsl-cli: flash failed while %s (error %d).\n%s\nDetails: %s\n",
-                 StepName(step), status, Advice(status, step, run.port, run.name).c_str(),
-                 logPath.c_str());
+                 step, status, advice.c_str(), logPath.c_str());
     return kExitFailed;
 }
 
 int Flash(FlashRun& run, const std::string& logPath) {
-    const bool five = run.identity.fiveDigitAddresses != 0;
     std::printf("Flashing %s through %s (loader at %u baud)\n", run.loader.imageName.c_str(),
                 run.port.c_str(), run.identity.loaderBaud);
     std::fflush(stdout);
@@ -102,26 +99,17 @@ int Flash(FlashRun& run, const std::string& logPath) {
     const int version =
         BSLConnect(&run.loader, run.port.c_str(), run.identity.loaderBaud, true, kLoaderTries);
     if (version < 0) {
-        return Fail(run, version, Step::Connect, logPath);
+        return Fail(run, version, "connecting to the loader",
+                    ConnectAdvice(version, run.port, run.name), logPath);
     }
     std::printf("Loader version %d answered.\n", version);
     std::fflush(stdout);
 
-    int status = BSLEraseINFO(&run.loader, run.identity.infoStart, run.identity.infoSegments,
-                              run.identity.infoSegmentSize, five);
-    if (status > 0) {
-        status = BSLEraseFlash(&run.loader, run.identity.flashStart, run.identity.flashEnd, five);
-    }
+    BSLStep step = BSLStep::EraseInfo;
+    const int status = BSLProgram(&run.loader, run.identity, &step);
     if (status < 0) {
-        return Fail(run, status, Step::Erase, logPath);
-    }
-    status = BSLSendFirmware(&run.loader, five);
-    if (status < 0) {
-        return Fail(run, status, Step::Write, logPath);
-    }
-    status = BSLSendVectors(&run.loader);
-    if (status < 0) {
-        return Fail(run, status, Step::Vectors, logPath);
+        return Fail(run, status, StepName(step), UpdateAdvice(status, step, run.port, run.name),
+                    logPath);
     }
     BSLDisconnect(&run.loader);
 

@@ -217,3 +217,26 @@ int BSLSendVectors(BSLContext* context) {
     }
     return result;
 }
+
+int BSLProgram(BSLContext* context, const DeviceIdentity& identity, BSLStep* failedStep) {
+    const bool five = identity.fiveDigitAddresses != 0;
+    BSLStep step = BSLStep::EraseInfo;
+    int result = BSLEraseINFO(context, identity.infoStart, identity.infoSegments,
+                              identity.infoSegmentSize, five);
+    if (result > 0) {
+        step = BSLStep::EraseFlash;
+        result = BSLEraseFlash(context, identity.flashStart, identity.flashEnd, five);
+    }
+    if (result > 0) {
+        step = BSLStep::Write;
+        result = BSLSendFirmware(context, five);
+    }
+    if (result > 0) {
+        step = BSLStep::Vectors;
+        result = BSLSendVectors(context);
+    }
+    if (failedStep != nullptr) {
+        *failedStep = step;
+    }
+    return result;
+}

@@ -3,6 +3,7 @@
 // the information memory and the main flash, send the image text, then the
 // interrupt vectors. Each command is attempted up to `tries` times.
 
+#include "device/catalogue.h"
 #include "loader/bsl_context.h"
 
 #include <cstdint>
@@ -21,3 +22,11 @@ int BSLSendFirmware(BSLContext* context, bool fiveDigits);
 
 // Programs the 16 interrupt vectors.
 int BSLSendVectors(BSLContext* context);
+
+// The steps of a reflash, in their order.
+enum class BSLStep { EraseInfo, EraseFlash, Write, Vectors };
+
+// Runs the four steps with the layout of `identity` (information segments,
+// main-flash range, address width) on a connected context. Returns the last
+// step's positive result, or the first failure with its step in `failedStep`.
+int BSLProgram(BSLContext* context, const DeviceIdentity& identity, BSLStep* failedStep);
