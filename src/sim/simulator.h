@@ -19,16 +19,22 @@ struct SimConfig {
     std::string nextVersion;      // version reported after a reflash; empty: the same
     std::string sensorType;       // digital sensor behind the comm device relay; empty: none
     std::string sensorVersion;
-    bool pace = false;         // bytes take their wire time; erase and write take device time
-    std::uint32_t eraseMs = 0; // device time of one segment erase when pacing
-    std::uint32_t writeUsPerWord = 0; // device time of one programmed word when pacing
-    std::vector<std::string> faults;  // the --fault syntax, one fault each
-    std::string transcriptPath;       // records every byte both ways with time stamps
-    std::string dumpMemoryPath;       // flat binary of the address space, written on stop
-    std::string statePath;            // memory, settings and mode kept across a restart
-    std::string linkPath;             // a symlink to the slave, if set
+    bool pace = false;          // bytes take their wire time; erase and write take device time
+    std::uint32_t eraseMs = 15; // device time of one segment erase when pacing
+    std::uint32_t writeUsPerWord = 75;  // device time of one programmed word when pacing
+    std::int32_t loaderVersion = 12;    // the loader's answer to "g" is "+12+"
+    std::string hardwareRevision = "B"; // the FieldCheck's answer to "get -hver"
+    bool radio = false;                 // a radio module stands between the host and the instrument
+    bool asleep = false;             // the logger behind the radio sleeps until the wake sequence
+    std::vector<std::string> faults; // the --fault syntax, one fault each
+    std::string transcriptPath;      // records every byte both ways with time stamps
+    std::string dumpMemoryPath;      // flat binary of the address space, written on stop
+    std::string statePath;           // memory, settings and mode kept across a restart
+    std::string linkPath;            // a symlink to the slave, if set
 };
 
+// Firmware and Loader: what the instrument runs. Radio: the radio module in
+// front of it is in its command mode. Off: unplugged, or restarting.
 enum class SimMode { Firmware, Loader, Relay, Radio, Off };
 
 class Simulator {
@@ -38,7 +44,10 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Opens the pseudo-terminal and serves on its own thread; 0 or a negated errno.
+    // Opens the pseudo-terminal and serves on its own thread; 0 or a negated errno
+    // (-EINVAL for an unknown type, a malformed fault or an unreadable state file).
+    // After stop() or a dropped line, start() plugs the instrument in again on a
+    // new pseudo-terminal: it powers up where it was (firmware or loader).
     int start();
     void stop();
 
@@ -54,6 +63,8 @@ public:
     void setSetting(std::string_view key, std::string_view value);
     [[nodiscard]] std::vector<std::string> commandsReceived() const; // firmware command lines
     [[nodiscard]] std::uint32_t baud() const; // the instrument's current line rate
+    // False before start(), after stop() and once the line was dropped.
+    [[nodiscard]] bool running() const;
 
 private:
     struct Impl;

@@ -1,0 +1,200 @@
+#include "sim/sim_faults.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <utility>
+
+namespace {
+
+struct PhaseName {
+    std::string_view name;
+    SimPhase phase;
+};
+
+constexpr std::array<PhaseName, 8> kPhases{{
+    {"boot", SimPhase::Boot},
+    {"connect", SimPhase::Connect},
+    {"version", SimPhase::Version},
+    {"erase-info", SimPhase::EraseInfo},
+    {"erase-flash", SimPhase::EraseFlash},
+    {"write", SimPhase::Write},
+    {"vectors", SimPhase::Vectors},
+    {"restart", SimPhase::Restart},
+}};
+
+template <typename T>
+bool ParseNumber(std::string_view text, T* value) {
+    if (text.empty()) {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return error == std::errc{} && end == text.data() + text.size();
+}
+
+// "NAME" gives every command; "NAME=N" the next N (N at least 1).
+bool ParseCount(std::string_view value, bool hasValue, SimFaultCount* count) {
+    if (!hasValue) {
+        *count = kSimEvery;
+        return true;
+    }
+    SimFaultCount n = 0;
+    if (!ParseNumber(value, &n) || n < 1) {
+        return false;
+    }
+    *count = n;
+    return true;
+}
+
+bool ParsePhase(std::string_view value, SimPhase* phase) {
+    for (const PhaseName& entry : kPhases) {
+        if (entry.name == value) {
+            *phase = entry.phase;
+            return true;
+        }
+    }
+    return false;
+}
+
+// refuse=L or refuse=L:N, L one of the loader's command letters.
+bool ParseRefusal(std::string_view value, SimFaults& faults) {
+    if (value.empty()) {
+        return false;
+    }
+    const char letter = value[0];
+    if (std::string_view("gX@WV").find(letter) == std::string_view::npos) {
+        return false;
+    }
+    SimFaultCount n = kSimEvery;
+    if (value.size() > 1) {
+        if (value[1] != ':' || !ParseNumber(value.substr(2), &n) || n < 1) {
+            return false;
+        }
+    }
+    faults.refuse[letter] = n;
+    return true;
+}
+
+// corrupt=RATE or corrupt=RATE:SEED, RATE from 0 to 1.
+bool ParseCorruption(std::string_view value, SimFaults& faults) {
+    const std::size_t colon = value.find(':');
+    double rate = 0.0;
+    std::uint32_t seed = faults.corruptSeed;
+    if (!ParseNumber(value.substr(0, colon), &rate) || !(rate >= 0.0 && rate <= 1.0)) {
+        return false;
+    }
+    if (colon != std::string_view::npos && !ParseNumber(value.substr(colon + 1), &seed)) {
+        return false;
+    }
+    faults.corruptRate = rate;
+    faults.corruptSeed = seed;
+    faults.corruptState = seed == 0 ? 1 : seed;
+    return true;
+}
+
+bool Apply(std::string_view name, std::string_view value, bool hasValue, SimFaults& f) {
+    const bool bare = !hasValue;
+    if (name == "echo" && bare) {
+        f.echo = true;
+        return true;
+    }
+    if (name == "errors") {
+        return ParseCount(value, hasValue, &f.errors);
+    }
+    if (name == "silent") {
+        return ParseCount(value, hasValue, &f.silent);
+    }
+    if (name == "empty") {
+        return ParseCount(value, hasValue, &f.empty);
+    }
+    if (name == "no-loader" && bare) {
+        f.noLoader = true;
+        return true;
+    }
+    if (name == "boot-error") {
+        return ParseCount(value, hasValue, &f.bootErrors);
+    }
+    if (name == "refuse" && hasValue) {
+        return ParseRefusal(value, f);
+    }
+    if (name == "corrupt" && hasValue) {
+        return ParseCorruption(value, f);
+    }
+    if (name == "drop-after-writes" && hasValue) {
+        return ParseNumber(value, &f.dropAfterWrites) && f.dropAfterWrites > 0;
+    }
+    if (name == "drop-at" && hasValue) {
+        SimPhase phase{};
+        if (!ParsePhase(value, &phase)) {
+            return false;
+        }
+        f.dropAt.insert(phase);
+        return true;
+    }
+    if (name == "battery" && hasValue) {
+        std::int32_t percent = 0;
+        if (!ParseNumber(value, &percent) || percent < 0 || percent > 100) {
+            return false;
+        }
+        f.battery = percent;
+        return true;
+    }
+    if (name == "broken-dataflash" && bare) {
+        f.brokenDataFlash = true;
+        return true;
+    }
+    if (name == "corrupt-code" && bare) {
+        f.corruptCode = true;
+        return true;
+    }
+    if (name == "no-name" && bare) {
+        f.noName = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SimAddFault(SimFaults& faults, std::string_view spec) {
+    const std::size_t equals = spec.find('=');
+    const bool hasValue = equals != std::string_view::npos;
+    const std::string_view name = spec.substr(0, equals);
+    const std::string_view value = hasValue ? spec.substr(equals + 1) : std::string_view{};
+    SimFaults changed = faults;
+    if (!Apply(name, value, hasValue, changed)) {
+        return false;
+    }
+    faults = std::move(changed);
+    return true;
+}
+
+bool SimTakeFault(SimFaultCount& count) {
+    if (count == 0) {
+        return false;
+    }
+    if (count > 0) {
+        --count;
+    }
+    return true;
+}
+
+std::string_view SimFaultHelp() {
+    return "Faults (--fault SPEC, repeatable; N counts the next N commands, without =N every "
+           "command):\n"
+           "  echo                  echo every command line before its answer\n"
+           "  errors[=N]            answer \"ERROR\"\n"
+           "  silent[=N]            answer nothing\n"
+           "  empty[=N]             answer the empty value (CR CR >)\n"
+           "  no-loader             the boot command answers \"QuenBSL MISSING\"\n"
+           "  boot-error[=N]        the boot command answers \"ERROR\"\n"
+           "  refuse=L[:N]          the loader refuses its command L (g X @ W V) with \"-\"\n"
+           "  corrupt=RATE[:SEED]   flip one bit in this share (0 to 1) of the received bytes\n"
+           "  drop-after-writes=N   hang up the line once N loader writes were answered\n"
+           "  drop-at=PHASE         hang up the line at boot, connect, version, erase-info,\n"
+           "                        erase-flash, write, vectors or restart\n"
+           "  battery=P             \"get -batt\" reads P percent\n"
+           "  broken-dataflash      \"yes\" answers \"DataFlash FAIL\"\n"
+           "  corrupt-code          \"post\" answers \"Code Corrupt!\" after programming\n"
+           "  no-name               an uninitialised logger: its name is empty\n";
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Faults a simulated instrument can be told to show, and the text form in which
+// tests and the quenbsl-sim command line give them.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string_view>
+
+// Moments of an update at which the line can be made to drop.
+enum class SimPhase : std::uint8_t {
+    Boot,       // the boot command reached the firmware
+    Connect,    // the loader heard "P"
+    Version,    // the loader's version request
+    EraseInfo,  // the first erase of an information segment
+    EraseFlash, // the first erase of a main segment
+    Write,      // the first write
+    Vectors,    // the vectors command
+    Restart,    // the restart into the new firmware
+};
+
+// A count of commands that a fault affects: 0 none, above 0 the next N, -1 every one.
+using SimFaultCount = std::int32_t;
+inline constexpr SimFaultCount kSimEvery = -1;
+
+struct SimFaults {
+    bool echo = false;                    // echo every command line (a relay left in echo mode)
+    SimFaultCount errors = 0;             // answer "ERROR"
+    SimFaultCount silent = 0;             // answer nothing
+    SimFaultCount empty = 0;              // answer the empty value
+    bool noLoader = false;                // the boot command answers "QuenBSL MISSING"
+    SimFaultCount bootErrors = 0;         // the boot command answers "ERROR"
+    std::map<char, SimFaultCount> refuse; // loader command letter -> refusals left
+    double corruptRate = 0.0;             // share of received bytes that arrive corrupted
+    std::uint32_t corruptSeed = 1;
+    std::uint32_t dropAfterWrites = 0; // hang up once this many writes were answered
+    std::set<SimPhase> dropAt;
+    std::int32_t battery = -1;      // battery percentage; -1: the normal reading
+    bool brokenDataFlash = false;   // "yes" answers "DataFlash FAIL"
+    bool corruptCode = false;       // "post" finds the code corrupt after programming
+    bool noName = false;            // an uninitialised logger: its name is empty
+    std::uint32_t corruptState = 1; // the generator that picks the corrupted bytes
+};
+
+// Adds the fault written as `spec` (see SimFaultHelp); false, and nothing
+// changed, when it is malformed.
+bool SimAddFault(SimFaults& faults, std::string_view spec);
+
+// True when a fault with this count applies to the command at hand; uses it up.
+bool SimTakeFault(SimFaultCount& count);
+
+// The --fault syntax, for the help text.
+std::string_view SimFaultHelp();
