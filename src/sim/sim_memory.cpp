@@ -37,7 +37,7 @@ SimArea SimMemory::areaOf(std::uint32_t address) const {
     if (address >= kSimLoaderAreaStart && address < kSimLoaderAreaEnd) {
         return SimArea::Loader;
     }
-    if (address >= model_.flashStart && address < model_.addressSpace) {
+    if (address >= model_.mainStart && address < model_.addressSpace) {
         return SimArea::Main;
     }
     return SimArea::None;
@@ -51,7 +51,7 @@ void SimMemory::segmentOf(std::uint32_t address, std::uint32_t* first, std::uint
         return;
     }
     const std::uint32_t aligned = address & ~(kSimMainSegment - 1);
-    *first = std::max(aligned, model_.flashStart);
+    *first = std::max(aligned, model_.mainStart);
     *end = aligned + kSimMainSegment;
 }
 

@@ -15,7 +15,8 @@ enum class SimFamily : std::uint8_t {
 struct SimModel {
     std::string_view code; // code word of the version answer
     SimFamily family;
-    std::uint32_t flashStart;   // first main-flash address
+    std::uint32_t mainStart;    // first main-flash address
+    std::uint32_t flashStart;   // first address that an update erases
     std::uint32_t flashEnd;     // end of the main flash that an update erases
     std::uint32_t addressSpace; // bytes of address space (64 KiB, 128 KiB)
     std::uint8_t addressDigits; // hexadecimal digits of a loader address
