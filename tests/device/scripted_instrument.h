@@ -6,6 +6,7 @@
 #include "support/pty_pair.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <poll.h>
@@ -46,6 +47,12 @@ public:
     }
     // Every carriage return received, empty lines included.
     [[nodiscard]] int carriageReturns() const { return carriageReturns_; }
+    // Gives the serving thread up to a second to take in `count` of them.
+    void awaitCarriageReturns(int count) const {
+        for (int i = 0; i < 100 && carriageReturns_ < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
     // The far end goes away, as an unplugged adapter does.
     void hangUp() {
