@@ -6,6 +6,10 @@ namespace {
 
 constexpr int kBarWidth = 40;
 constexpr int kLineStep = 10; // percent between plain lines
+// The loader reports every 10 erased segments and every 512 written characters;
+// an operation that ends further from its total than that did not complete.
+constexpr std::uint32_t kEraseReportStep = 10;
+constexpr std::uint32_t kWriteReportStep = 512;
 
 const char* Label(char operation) {
     return operation == 'X' ? "Erasing" : operation == 'W' ? "Writing" : "Working";
@@ -17,11 +21,18 @@ bool ProgressBar::update(std::uint32_t total, std::uint32_t done, int phase, cha
     if (operation != operation_) {
         operation_ = operation;
         shownPercent_ = -1;
+        lastDone_ = 0;
+    }
+    bool stopped = false;
+    if (phase == 2) {
+        const std::uint32_t step = operation == 'X' ? kEraseReportStep : kWriteReportStep;
+        stopped = total > lastDone_ + step;
+    } else {
+        lastDone_ = done < total ? done : total;
     }
     int percent = 100;
-    if (phase != 2 && total > 0) {
-        percent =
-            static_cast<int>(static_cast<std::uint64_t>(done < total ? done : total) * 100 / total);
+    if (total > 0 && (phase != 2 || stopped)) {
+        percent = static_cast<int>(static_cast<std::uint64_t>(lastDone_) * 100 / total);
     }
     if (terminal_) {
         const int filled = percent * kBarWidth / 100;
@@ -29,10 +40,10 @@ bool ProgressBar::update(std::uint32_t total, std::uint32_t done, int phase, cha
                      std::string(filled, '#').c_str(), std::string(kBarWidth - filled, '.').c_str(),
                      percent);
         if (phase == 2) {
-            std::fputc('\n', out_);
+            std::fputs(stopped ? " stopped\n" : "\n", out_);
         }
     } else if (phase == 2 || shownPercent_ < 0 || percent >= shownPercent_ + kLineStep) {
-        std::fprintf(out_, "%s: %d%%\n", Label(operation), percent);
+        std::fprintf(out_, "%s: %d%%%s\n", Label(operation), percent, stopped ? " (stopped)" : "");
         shownPercent_ = percent - percent % kLineStep;
     }
     std::fflush(out_);

@@ -9,8 +9,8 @@ class ProgressBar {
 public:
     ProgressBar(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
-    // The loader's progress hook: 'X' erasing, 'W' writing; phase 2 ends one.
-    // Always answers "go on".
+    // The loader's progress hook: 'X' erasing, 'W' writing; phase 2 ends one
+    // (shown as 100%, or as stopped where it ended early). Always answers "go on".
     bool update(std::uint32_t total, std::uint32_t done, int phase, char operation);
 
 private:
@@ -18,4 +18,5 @@ private:
     bool terminal_;
     char operation_ = 0;
     int shownPercent_ = -1;
+    std::uint32_t lastDone_ = 0;
 };

@@ -1,0 +1,330 @@
+// The loader client against the simulated instrument over a pty: entry into
+// the loader, full reflashes checked against srecord's reading of the same
+// TI-Text file, refusals, lost lines, stopping, and quenbsl-cli flash.
+
+#include "device/catalogue.h"
+#include "loader/loader_entry.h"
+#include "loader/loader_programming.h"
+#include "loader/ti_text.h"
+#include "make_ti_text.h"
+#include "sim/simulator.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "transport/timing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTcdFirmware = QUEN_FIRMWARE_DIR "/TCD 1-04.txt";
+constexpr std::uint32_t kLoaderAreaFrom = 0xFA00; // the loader's own code, never programmed
+constexpr std::uint32_t kLoaderAreaTo = 0xFE00;
+
+// srec_cat from the PATH, or empty.
+std::string FindSrecCat() {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / "srec_cat";
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
+
+// srecord's reading of a TI-Text file: the address space from 0 to `size`,
+// 0xFF where the file sets nothing.
+std::vector<std::uint8_t> SrecordImage(const std::string& tiText, std::size_t size) {
+    const std::string srecCat = FindSrecCat();
+    if (srecCat.empty()) {
+        ADD_FAILURE() << "srec_cat is not on the PATH: install Debian's srecord "
+                         "(bash tools/deps.sh does) to check flashed memory";
+        return {};
+    }
+    TempDir dir;
+    const std::string out = dir.file("srecord.bin");
+    char range[64];
+    std::snprintf(range, sizeof range, "-fill 0xFF 0 0x%zX", size);
+    const std::string command =
+        "'" + srecCat + "' '" + tiText + "' -ti-txt " + range + " -o '" + out + "' -binary";
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "srec_cat failed: " << command;
+        return {};
+    }
+    std::ifstream in(out, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    bytes.resize(size, 0xFF);
+    return bytes;
+}
+
+// Compares what the update erases and programs: the information segments,
+// the main flash of the type's range and the vector segment, outside the
+// loader's own area.
+void ExpectMemoryMatches(const Simulator& sim, const std::string& tiText,
+                         const DeviceIdentity& identity) {
+    const std::vector<std::uint8_t> memory = sim.memory();
+    const std::vector<std::uint8_t> expected = SrecordImage(tiText, memory.size());
+    ASSERT_EQ(expected.size(), memory.size());
+    const std::uint32_t ranges[][2] = {
+        {identity.infoStart, identity.infoStart + identity.infoSegments * identity.infoSegmentSize},
+        {identity.flashStart, identity.flashEnd},
+        {kLoaderAreaTo, 0x10000}};
+    int mismatches = 0;
+    for (const auto& range : ranges) {
+        for (std::uint32_t a = range[0]; a < range[1] && a < memory.size(); ++a) {
+            if (a >= kLoaderAreaFrom && a < kLoaderAreaTo) {
+                continue;
+            }
+            if (memory[a] != expected[a] && ++mismatches <= 5) {
+                ADD_FAILURE() << std::hex << "at 0x" << a << " the instrument holds 0x"
+                              << int{memory[a]} << ", srecord reads 0x" << int{expected[a]};
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+SimConfig Instrument(const char* type, std::vector<std::string> faults = {}) {
+    SimConfig config;
+    config.type = type;
+    config.version = "1.03";
+    config.faults = std::move(faults);
+    return config;
+}
+
+// Plugs the instrument in again after its line dropped; 0 or the start's error.
+int PlugInAgain(Simulator& sim) {
+    for (int i = 0; i < 100 && sim.running(); ++i) {
+        MsWait(20);
+    }
+    return sim.start();
+}
+
+class LoaderOnSim : public ::testing::Test {
+protected:
+    LoaderOnSim() { BSLCreate(&loader_, log_.get()); }
+    ~LoaderOnSim() override { BSLFree(&loader_, 0); }
+
+    // Connects and runs every step of a reflash with `type`'s layout.
+    int flash(Simulator& sim, DeviceType type, BSLStep* step = nullptr) {
+        SetDeviceIdentity(type, 999, &identity_);
+        const int version =
+            BSLConnect(&loader_, sim.portPath().c_str(), identity_.loaderBaud, true, 3);
+        if (version < 0) {
+            return version;
+        }
+        const int result = BSLProgram(&loader_, identity_, step);
+        BSLDisconnect(&loader_);
+        return result;
+    }
+
+    LogCapture log_{kLogDetail};
+    BSLContext loader_;
+    DeviceIdentity identity_;
+};
+
+TEST_F(LoaderOnSim, ReflashesTheEmbeddedTcdImageAtFourDigitsAnd9600Baud) {
+    Simulator sim(Instrument("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    std::vector<std::string> seen;
+    loader_.progressHook = [&](std::uint32_t total, std::uint32_t done, int phase, char op) {
+        seen.push_back(std::string(1, op) + std::to_string(phase) + ":" + std::to_string(done) +
+                       "/" + std::to_string(total));
+        return true;
+    };
+    ASSERT_GT(flash(sim, DeviceType::TCD), 0);
+    EXPECT_EQ(loader_.loaderVersion, 12);
+    ExpectMemoryMatches(sim, kTcdFirmware, identity_);
+    // Progress: erase from 0 to its end, then the write over the whole image text.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "X1:0/116");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "X2:116/116"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "W1:0/25536"), seen.end());
+    EXPECT_EQ(seen.back(), "W2:25536/25536");
+    EXPECT_TRUE(log_.contains("BSLSendVectors successful"));
+}
+
+TEST_F(LoaderOnSim, ReflashesAVs4ImageAtFiveDigitsAnd57600Baud) {
+    TempDir dir;
+    const std::string file = dir.file("VS4 2-00.txt");
+    std::ofstream(file, std::ios::binary) << MakeTiText(Vs4Segments(2), 4, 0x2200);
+    ASSERT_EQ(BSLLoadTIFile(&loader_, file.c_str()), 1);
+    ASSERT_EQ(loader_.imageType, 15);
+
+    Simulator sim(Instrument("VS4"));
+    ASSERT_EQ(sim.start(), 0);
+    ASSERT_GT(flash(sim, DeviceType::VS4), 0);
+    EXPECT_EQ(sim.memory().size(), 0x20000U);
+    ExpectMemoryMatches(sim, file, identity_);
+}
+
+TEST_F(LoaderOnSim, EntersFromRunningFirmwareAndFromAnActiveLoader) {
+    Simulator sim(Instrument("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    EXPECT_EQ(BSLConnect(&loader_, sim.portPath().c_str(), 9600, false, 3), 12);
+    EXPECT_EQ(sim.mode(), SimMode::Loader);
+    EXPECT_TRUE(log_.contains("BSLInvocation successful (1 tries)"));
+    BSLDisconnect(&loader_);
+
+    // The loader still holds its connection: the boot command meets "?".
+    EXPECT_EQ(BSLConnect(&loader_, sim.portPath().c_str(), 9600, false, 3), 12);
+    EXPECT_TRUE(log_.contains("BSLInvocation found the QuenBSL already active"));
+}
+
+TEST_F(LoaderOnSim, FindsAndAttachesAWaitingLoader) {
+    Simulator sim(Instrument("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    ASSERT_EQ(QSOpen(loader_, sim.portPath().c_str(), 9600), 1);
+    loader_.connected = true;
+    ASSERT_EQ(QSWrite(loader_, "boot QALT\r", 10, nullptr), 10);
+
+    EXPECT_EQ(BSLCheck(&loader_, sim.portPath().c_str(), 9600), -81);
+    EXPECT_TRUE(log_.contains("BSLCheck found the QuenBSL waiting for a connection"));
+    EXPECT_EQ(BSLAttach(&loader_), 1);
+    EXPECT_EQ(BSLCheck(&loader_, sim.portPath().c_str(), 9600), -80);
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* fault;
+    std::uint32_t tries;
+    int result;
+    const char* log;
+};
+
+class EntryRefusals : public LoaderOnSim, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(EntryRefusals, EndTheConnectionWithTheirCodeAndReleaseThePort) {
+    const RefusalCase& c = GetParam();
+    Simulator sim(Instrument("TCD", {c.fault}));
+    ASSERT_EQ(sim.start(), 0);
+    EXPECT_EQ(BSLConnect(&loader_, sim.portPath().c_str(), 9600, false, c.tries), c.result);
+    EXPECT_FALSE(loader_.connected);
+    EXPECT_FALSE(loader_.portHandle.isOpen());
+    EXPECT_TRUE(log_.contains(c.log)) << log_.text();
+    // Released: another program can open the port now.
+    SerialChannel other;
+    EXPECT_EQ(QSOpen(other, sim.portPath().c_str(), 9600), 1);
+    QSClose(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Firmware, EntryRefusals,
+    ::testing::Values(RefusalCase{"Error", "boot-error", 2, -110,
+                                  "BSLConnect failed to connect to device (error -110)"},
+                      RefusalCase{"LoaderMissing", "no-loader", 1, -112,
+                                  "BSLInvocation failed with error -112"},
+                      RefusalCase{"EmptyAnswer", "silent", 1, -112,
+                                  "BSLConnect failed to connect to device (error -112)"},
+                      RefusalCase{"VersionRefused", "refuse=g", 1, -1,
+                                  "BSLConnect failed to connect to device (error -1)"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(LoaderOnSim, RefusedFramesAreRetriedUpToTries) {
+    Simulator sim(Instrument("TCD", {"refuse=W:2", "refuse=X:1"}));
+    ASSERT_EQ(sim.start(), 0);
+    ASSERT_GT(flash(sim, DeviceType::TCD), 0);
+    ExpectMemoryMatches(sim, kTcdFirmware, identity_);
+
+    Simulator refusing(Instrument("TCD", {"refuse=X:3"}));
+    ASSERT_EQ(refusing.start(), 0);
+    BSLStep step = BSLStep::Vectors;
+    EXPECT_EQ(flash(refusing, DeviceType::TCD, &step), -1);
+    EXPECT_EQ(step, BSLStep::EraseInfo);
+    EXPECT_TRUE(log_.contains("BSLEraseINFO failed with error -1"));
+}
+
+TEST_F(LoaderOnSim, ALostLineEndsTheWriteAndTheSameFlashRecovers) {
+    Simulator sim(Instrument("TCD", {"drop-at=write"}));
+    ASSERT_EQ(sim.start(), 0);
+    BSLStep step = BSLStep::EraseInfo;
+    EXPECT_LT(flash(sim, DeviceType::TCD, &step), 0);
+    EXPECT_EQ(step, BSLStep::Write);
+    EXPECT_FALSE(loader_.connected);
+
+    // Plugged in again, the instrument powers up in its loader.
+    ASSERT_EQ(PlugInAgain(sim), 0);
+    ASSERT_GT(flash(sim, DeviceType::TCD), 0);
+    ExpectMemoryMatches(sim, kTcdFirmware, identity_);
+}
+
+TEST_F(LoaderOnSim, StoppingMidWriteLeavesTheLoaderReadyForAnotherRun) {
+    Simulator sim(Instrument("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    bool stop = true;
+    loader_.progressHook = [&](std::uint32_t, std::uint32_t done, int, char operation) {
+        return !(stop && operation == 'W' && done >= 4096);
+    };
+    BSLStep step = BSLStep::EraseInfo;
+    EXPECT_EQ(flash(sim, DeviceType::TCD, &step), -40);
+    EXPECT_EQ(step, BSLStep::Write);
+    EXPECT_TRUE(log_.contains("BSLSendFirmware failed with error -40"));
+
+    stop = false;
+    ASSERT_GT(flash(sim, DeviceType::TCD), 0);
+    ExpectMemoryMatches(sim, kTcdFirmware, identity_);
+}
+
+// quenbsl-cli flash, as a user runs it; its output is not a terminal here.
+std::string RunCli(const std::string& arguments, int* status) {
+    const std::string command = std::string("'") + QUENBSL_CLI + "' " + arguments + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    *status = pipe != nullptr ? ::pclose(pipe) : -1;
+    return output;
+}
+
+TEST(CliFlash, ReflashesTheSimulatedTcdAndTellsHowLong) {
+    Simulator sim(Instrument("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    TempDir dir;
+    const std::string log = dir.file("flash.errors.txt");
+    int status = -1;
+    const std::string output =
+        RunCli("flash --port '" + sim.portPath() + "' -v --log '" + log + "'", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Erasing: 100%"), std::string::npos) << output;
+    EXPECT_NE(output.find("Writing: 100%"), std::string::npos) << output;
+    EXPECT_NE(output.find("Flashed TCD 1.04 in "), std::string::npos) << output;
+    DeviceIdentity tcd;
+    SetDeviceIdentity(DeviceType::TCD, 999, &tcd);
+    ExpectMemoryMatches(sim, kTcdFirmware, tcd);
+    std::ifstream in(log);
+    const std::string logText((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_NE(logText.find("BSLSendFirmware successful"), std::string::npos);
+}
+
+TEST(CliFlash, ALostLineSaysThatRunningTheCommandAgainRecovers) {
+    Simulator sim(Instrument("TCD", {"drop-at=write"}));
+    ASSERT_EQ(sim.start(), 0);
+    TempDir dir;
+    const std::string log = "--log '" + dir.file("e.txt") + "'";
+    int status = -1;
+    std::string output = RunCli("flash --port '" + sim.portPath() + "' " + log, &status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("was lost while writing the firmware"), std::string::npos) << output;
+    EXPECT_NE(output.find("run the same command again"), std::string::npos) << output;
+
+    ASSERT_EQ(PlugInAgain(sim), 0);
+    output = RunCli("flash --port '" + sim.portPath() + "' " + log, &status);
+    EXPECT_EQ(status, 0) << output;
+}
+
+} // namespace
