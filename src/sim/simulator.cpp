@@ -343,7 +343,7 @@ void Simulator::Impl::deliver(const Incoming& incoming) {
 
 void Simulator::Impl::flushOutput(Clock::time_point now) {
     outputBlocked = false;
-    while (!output.empty() && !dropRequested) {
+    while (!output.empty()) {
         Outgoing& next = output.front();
         if (next.due > now || (config.pace && lineFree > now)) {
             return;
