@@ -185,8 +185,7 @@ int DeviceConnect(DeviceLink& link, ConnectRequest* request) {
     }
     // The port already open on that name (kept by the last session, or opened
     // by the caller) serves again; another port is opened.
-    const bool alreadyOpen =
-        link.portHandle.isOpen() && link.portName == request->portName.view();
+    const bool alreadyOpen = link.portHandle.isOpen() && link.portName == request->portName.view();
     if (!alreadyOpen) {
         MarkNotConnected(link);
         const int opened = QSOpen(link, request->portName.c_str(), kDefaultBaud);
