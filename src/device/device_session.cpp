@@ -107,9 +107,6 @@ int LoginOverRadio(DeviceLink& link, FixedText<kDeviceNameSize>& name, std::uint
         return result;
     }
     baudIndex = kBaud9600Index; // over the radio the rate stays at 9600
-    ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                  "DeviceLogin communicating with a device running %s at %d baud",
-                  link.info.versionText.c_str(), static_cast<int>(link.hostBaud));
     return kDeviceOk;
 }
 
@@ -146,9 +143,6 @@ int LoginOverSerial(DeviceLink& link, std::uint8_t& baudIndex) {
     } else {
         baudIndex = kBaud9600Index;
     }
-    ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                  "DeviceLogin communicating with a device running %s at %d baud",
-                  link.info.versionText.c_str(), static_cast<int>(link.hostBaud));
     return kDeviceOk;
 }
 
@@ -235,14 +229,18 @@ int DeviceLogin(DeviceLink& link, FixedText<kDeviceNameSize>* name, std::uint8_t
             return kDeviceNotListening;
         }
     }
-    switch (link.request.linkKind) {
-    case kLinkRadio:
-        return LoginOverRadio(link, *name, *baudIndex);
-    case kLinkSerial:
-        return LoginOverSerial(link, *baudIndex);
-    default:
-        return kDeviceMissingArgument;
+    int result = kDeviceMissingArgument;
+    if (link.request.linkKind == kLinkRadio) {
+        result = LoginOverRadio(link, *name, *baudIndex);
+    } else if (link.request.linkKind == kLinkSerial) {
+        result = LoginOverSerial(link, *baudIndex);
     }
+    if (result > 0) {
+        ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
+                      "DeviceLogin communicating with a device running %s at %d baud",
+                      link.info.versionText.c_str(), static_cast<int>(link.hostBaud));
+    }
+    return result;
 }
 
 int DisconnectDevice(DeviceLink& link) {

@@ -28,6 +28,46 @@ struct AtExchange {
     [[nodiscard]] bool ok() const { return result > 0 && std::strstr(answer, "OK") != nullptr; }
 };
 
+// The module's hexadecimal items: the channel ("ATHP", "rch") and the
+// subchannel ("ATDT", "rsch").
+struct HexItem {
+    const char* command;
+    const char* name;
+};
+constexpr HexItem kChannel{"ATHP", "rch"};
+constexpr HexItem kSubchannel{"ATDT", "rsch"};
+
+// Writes `value`; a failed exchange also becomes `result`. True when the module said OK.
+bool WriteHexItem(DeviceLink& link, HexItem item, std::int32_t value, int* result) {
+    char command[32];
+    std::snprintf(command, sizeof command, "%s%X\r", item.command, static_cast<unsigned>(value));
+    const AtExchange set(link, command, 'K', kCommandTimeoutMs);
+    if (!set.ok()) {
+        *result = set.result <= 0 ? set.result : *result;
+        return false;
+    }
+    ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link), "Rx1Config set %s to %d (%d ms)",
+                  item.name, value, set.elapsed);
+    return true;
+}
+
+// Reads the item into `value`; true when a number was found.
+bool ReadHexItem(DeviceLink& link, HexItem item, std::int32_t* value) {
+    char command[32];
+    std::snprintf(command, sizeof command, "%s\r", item.command);
+    const AtExchange get(link, command, '\r', kCommandTimeoutMs);
+    unsigned found = 0;
+    if (get.result > 0 && std::sscanf(get.answer, "%x", &found) == 1) {
+        *value = static_cast<std::int32_t>(found);
+        ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
+                      "Rx1Config found %s %d (%d ms)", item.name, *value, get.elapsed);
+        return true;
+    }
+    ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
+                  "Rx1Config could not find %s (%d ms)", item.name, get.elapsed);
+    return false;
+}
+
 } // namespace
 
 int Rx1Config(DeviceLink& link, std::int32_t* channel, std::int32_t* subchannel,
@@ -51,30 +91,19 @@ int Rx1Config(DeviceLink& link, std::int32_t* channel, std::int32_t* subchannel,
     std::uint32_t done = 0;
     int errors = 0;
     int result = kDeviceOk;
-    char command[32];
     if (direction != kDirectionRead) {
         if ((wanted & kRadioChannelBit) != 0 && channel != nullptr) {
-            std::snprintf(command, sizeof command, "ATHP%X\r", static_cast<unsigned>(*channel));
-            const AtExchange set(link, command, 'K', kCommandTimeoutMs);
-            if (set.ok()) {
-                ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                              "Rx1Config set rch to %d (%d ms)", *channel, set.elapsed);
+            if (WriteHexItem(link, kChannel, *channel, &result)) {
                 done |= kRadioChannelBit;
             } else {
                 errors += 1;
-                result = set.result <= 0 ? set.result : result;
             }
         }
         if ((wanted & kRadioSubchannelBit) != 0 && subchannel != nullptr) {
-            std::snprintf(command, sizeof command, "ATDT%X\r", static_cast<unsigned>(*subchannel));
-            const AtExchange set(link, command, 'K', kCommandTimeoutMs);
-            if (set.ok()) {
-                ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                              "Rx1Config set rsch to %d (%d ms)", *subchannel, set.elapsed);
+            if (WriteHexItem(link, kSubchannel, *subchannel, &result)) {
                 done |= kRadioSubchannelBit;
             } else {
                 errors += 2;
-                result = set.result <= 0 ? set.result : result;
             }
         }
         const AtExchange save(link, "ATWR\r", 'K', kSaveTimeoutMs);
@@ -88,30 +117,16 @@ int Rx1Config(DeviceLink& link, std::int32_t* channel, std::int32_t* subchannel,
         }
     } else {
         if ((wanted & kRadioChannelBit) != 0 && channel != nullptr) {
-            const AtExchange get(link, "ATHP\r", '\r', kCommandTimeoutMs);
-            unsigned value = 0;
-            if (get.result > 0 && std::sscanf(get.answer, "%x", &value) == 1) {
-                *channel = static_cast<std::int32_t>(value);
-                ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                              "Rx1Config found rch %d (%d ms)", *channel, get.elapsed);
+            if (ReadHexItem(link, kChannel, channel)) {
                 done |= kRadioChannelBit;
             } else {
-                ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                              "Rx1Config could not find rch (%d ms)", get.elapsed);
                 errors += 1;
             }
         }
         if ((wanted & kRadioSubchannelBit) != 0 && subchannel != nullptr) {
-            const AtExchange get(link, "ATDT\r", '\r', kCommandTimeoutMs);
-            unsigned value = 0;
-            if (get.result > 0 && std::sscanf(get.answer, "%x", &value) == 1) {
-                *subchannel = static_cast<std::int32_t>(value);
-                ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                              "Rx1Config found rsch %d (%d ms)", *subchannel, get.elapsed);
+            if (ReadHexItem(link, kSubchannel, subchannel)) {
                 done |= kRadioSubchannelBit;
             } else {
-                ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                              "Rx1Config could not find rsch (%d ms)", get.elapsed);
                 errors += 2;
             }
         }
