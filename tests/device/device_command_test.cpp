@@ -10,6 +10,8 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,61 @@ TEST_F(ScriptedLinkTest, TraceHookSeesWhatTheModeAsks) {
         ASSERT_GT(exchange("get -w\r"), 0);
         EXPECT_EQ(seen, c.expected) << "mode " << c.mode;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Answers of any bytes and length, to every reader of answers: nothing may
+// read or write past a buffer (the sanitizers watch), and the link stays usable.
+TEST_F(ScriptedLinkTest, RandomAnswersAreReadWithinBounds) {
+    std::mt19937 random(20260512);
+    std::string next;
+    std::mutex lock;
+    ScriptedInstrument instrument([&next, &lock](const std::string&) {
+        std::lock_guard<std::mutex> guard(lock);
+        return next;
+    });
+    open(instrument);
+    link.tries = 1;
+    constexpr char kBytes[] = "\0\r\n>K+$.?: -0123456789ABCDEFIDVersionRadioWake";
+    const std::string alphabet(kBytes, sizeof kBytes - 1);
+    for (int round = 0; round < 24; ++round) {
+        const std::size_t length = random() % 4 == 0 ? 2048 + random() % 1024 : random() % 200;
+        std::string answer;
+        for (std::size_t i = 0; i < length; ++i) {
+            answer += alphabet[random() % alphabet.size()];
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            next = answer + "\rK>"; // every terminator, so no wait runs to its end
+        }
+        char buffer[kDeviceNameSize] = {};
+        FixedText<kDeviceNameSize> name;
+        link.info = DeviceInfo{};
+        link.info.typeCode = 2; // the old firmware, for the "show" page
+        ParseShowCommand(link, round % 2 == 0 ? &name : nullptr);
+        link.info.typeCode = 2;
+        link.info.newFirmware = 0;
+        QueryCommand(link, buffer, 1);
+        LoginCommand(link, "LOGGER");
+        link.info.newFirmware = 1;
+        SetBaudCommand(link, 19200);
+        std::uint32_t mask = 0x1C00;
+        std::int32_t channel = 0;
+        std::int32_t subchannel = 0;
+        FixedText<9> version;
+        Rx1Config(link, &channel, &subchannel, &version, round % 2, &mask);
+        EXPECT_LE(link.info.versionText.size(), kVersionTextMax);
+    }
+    // Still a working link.
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        next = "\rKV30 1.23\r>";
+    }
+    link.info = DeviceInfo{};
+    EXPECT_EQ(VerCommand(link, 1), 1);
 }
 
 } // namespace
