@@ -58,6 +58,12 @@ std::uint32_t NextRandom(std::uint32_t& state) {
     return state;
 }
 
+void DrainWake(int fd) {
+    char bytes[16];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
 bool VersionValid(std::string_view version) {
     const std::size_t dot = version.find('.');
     if (dot == std::string_view::npos || dot == 0 || version.size() - dot - 1 < 1 ||
@@ -211,6 +217,7 @@ int Simulator::Impl::start() {
     if (wake[0] < 0 && ::pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         return -errno;
     }
+    DrainWake(wake[0]); // a stop after a dropped line left its byte behind
     if (const int opened = pty.open(); opened != 0) {
         return opened;
     }
@@ -417,6 +424,9 @@ void Simulator::Impl::serve() {
         (void)::poll(fds.data(), fds.size(), timeout);
         if (stopping) {
             return;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            DrainWake(wake[0]);
         }
         std::lock_guard guard(lock);
         const Clock::time_point now = Clock::now();
