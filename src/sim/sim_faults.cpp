@@ -147,6 +147,13 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, SimFaul
         f.corruptCode = true;
         return true;
     }
+    if (name == "sensor-no-loader" && bare) {
+        f.sensorNoLoader = true;
+        return true;
+    }
+    if (name == "sensor-silent") {
+        return ParseCount(value, hasValue, &f.sensorSilent);
+    }
     if (name == "no-name" && bare) {
         f.noName = true;
         return true;
@@ -196,5 +203,7 @@ std::string_view SimFaultHelp() {
            "  battery=P             \"get -batt\" reads P percent\n"
            "  broken-dataflash      \"yes\" answers \"DataFlash FAIL\"\n"
            "  corrupt-code          \"post\" answers \"Code Corrupt!\" after programming\n"
-           "  no-name               an uninitialised logger: its name is empty\n";
+           "  no-name               an uninitialised logger: its name is empty\n"
+           "  sensor-no-loader      the digital sensor answers \"?B!\" with \"No BSL\"\n"
+           "  sensor-silent[=N]     the digital sensor ignores SDI-12 commands\n";
 }

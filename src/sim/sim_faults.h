@@ -39,6 +39,8 @@ struct SimFaults {
     bool brokenDataFlash = false;   // "yes" answers "DataFlash FAIL"
     bool corruptCode = false;       // "post" finds the code corrupt after programming
     bool noName = false;            // an uninitialised logger: its name is empty
+    bool sensorNoLoader = false;    // the digital sensor answers "?B!" with "No BSL"
+    SimFaultCount sensorSilent = 0; // the digital sensor ignores SDI-12 commands
     std::uint32_t corruptState = 1; // the generator that picks the corrupted bytes
 };
 

@@ -1,5 +1,7 @@
 #include "sim/sim_instrument.h"
 
+#include "sim/sim_settings.h"
+
 #include <ctime>
 
 namespace {
@@ -7,7 +9,8 @@ namespace {
 // Command sets of the normal firmware, installed in this order. A set may add
 // commands to the table and give settings their factory values.
 using SimCommandSet = void (*)(SimInstrument&);
-constexpr SimCommandSet kCommandSets[] = {SimInstallBasicCommands};
+constexpr SimCommandSet kCommandSets[] = {SimInstallBasicCommands, SimInstallLoggerSettings,
+                                          SimInstallInstrumentInfo, SimInstallRelay};
 
 constexpr std::int64_t kSecondsFrom1970To2000 = 946684800;
 
@@ -70,6 +73,9 @@ void SimReceive(SimInstrument& instrument, std::uint8_t byte) {
 }
 
 void SimDeliver(SimInstrument& instrument, std::uint8_t byte) {
+    if (SimRelaySwitch(instrument, byte)) {
+        return;
+    }
     switch (instrument.mode) {
     case SimMode::Firmware:
         SimFirmwareReceive(instrument, byte);
@@ -78,6 +84,8 @@ void SimDeliver(SimInstrument& instrument, std::uint8_t byte) {
         SimLoaderReceive(instrument, byte);
         break;
     case SimMode::Relay:
+        SimRelayReceive(instrument, byte);
+        break;
     case SimMode::Radio:
     case SimMode::Off:
         break;

@@ -8,6 +8,7 @@
 #include "sim/sim_memory.h"
 #include "sim/sim_model.h"
 #include "sim/sim_radio.h"
+#include "sim/sim_relay.h"
 #include "sim/simulator.h"
 
 #include <cstdint>
@@ -50,6 +51,7 @@ struct SimInstrument {
     SimFirmwareState firmware;
     SimLoaderState loader;
     SimRadioState radio;
+    SimRelayState relay; // the comm device's relay and its sensor; the old Kv3's "term"
     SimLine* line = nullptr;
 
     [[nodiscard]] std::string setting(std::string_view key) const;

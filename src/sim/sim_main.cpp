@@ -35,6 +35,9 @@ void PrintHelp() {
         "name)\n"
         "  --radio                a radio module stands in front of the instrument\n"
         "  --asleep               the logger behind the radio sleeps until the wake sequence\n"
+        "  --old-firmware         a KV3 runs its old firmware (\"show\", no \"get\")\n"
+        "  --sensor-type MODEL    a digital sensor on the TCD's or FC's relay: TX-TE, TX-TM, 4TR\n"
+        "  --sensor-version X.YY  the digital sensor's firmware version (default 2.08)\n"
         "  --pace                 bytes take their wire time, erase and write their device time\n"
         "  --erase-ms N           device time of one segment erase when pacing (default 15)\n"
         "  --write-us N           device time of one programmed word when pacing (default 75)\n"
@@ -81,11 +84,14 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             c.asleep = true;
         } else if (option == "--pace") {
             c.pace = true;
+        } else if (option == "--old-firmware") {
+            c.oldFirmware = true;
         } else if (option == "--type" || option == "--version" || option == "--next-version" ||
                    option == "--link" || option == "--fault" || option == "--setting" ||
                    option == "--erase-ms" || option == "--write-us" ||
                    option == "--loader-version" || option == "--transcript" ||
-                   option == "--dump-memory" || option == "--state") {
+                   option == "--dump-memory" || option == "--state" || option == "--sensor-type" ||
+                   option == "--sensor-version") {
             if (!value(&v)) {
                 return false;
             }
@@ -114,6 +120,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
                 c.dumpMemoryPath = v;
             } else if (option == "--state") {
                 c.statePath = v;
+            } else if (option == "--sensor-type") {
+                c.sensorType = v;
+            } else if (option == "--sensor-version") {
+                c.sensorVersion = v;
             } else if (!numeric) {
                 std::fprintf(stderr, "quenbsl-sim: %s wants a number\n", argv[i - 1]);
                 return false;
@@ -170,7 +180,7 @@ int main(int argc, char** argv) {
     }
     if (const int started = simulator.start(); started != 0) {
         std::fprintf(stderr, "quenbsl-sim: cannot start: %s\n",
-                     started == -EINVAL ? "bad version, fault or state file"
+                     started == -EINVAL ? "bad version, sensor, fault or state file"
                                         : std::strerror(-started));
         return kExitFailed;
     }

@@ -2,6 +2,7 @@
 
 #include "sim/sim_instrument.h"
 #include "sim/sim_pty.h"
+#include "sim/sim_settings.h"
 #include "sim/sim_state.h"
 #include "sim/sim_transcript.h"
 
@@ -131,7 +132,8 @@ struct Simulator::Impl final : SimLine {
 Simulator::Impl::Impl(SimConfig c) : config(std::move(c)) {
     model = SimModelOf(config.type);
     valid = model != nullptr && VersionValid(config.version) &&
-            (config.nextVersion.empty() || VersionValid(config.nextVersion));
+            (config.nextVersion.empty() || VersionValid(config.nextVersion)) &&
+            SimSettingsConfigValid(config) && SimRelayConfigValid(config);
     if (model == nullptr) {
         return;
     }

@@ -17,10 +17,12 @@ struct SimConfig {
     std::string type = "TCD";     // catalogue code word of the instrument
     std::string version = "1.03"; // firmware version it runs, "X.YY"
     std::string nextVersion;      // version reported after a reflash; empty: the same
-    std::string sensorType;       // digital sensor behind the comm device relay; empty: none
-    std::string sensorVersion;
-    bool pace = false;          // bytes take their wire time; erase and write take device time
-    std::uint32_t eraseMs = 15; // device time of one segment erase when pacing
+    std::string sensorType;       // model of the digital sensor behind the comm device's relay
+                                  // ("TX-TE", "TX-TM", "4TR"; at most 6 characters); empty: none
+    std::string sensorVersion;    // "X.YY"; empty: 2.08
+    bool oldFirmware = false;     // a Kv3 running the old firmware: "show", no "get"
+    bool pace = false;            // bytes take their wire time; erase and write take device time
+    std::uint32_t eraseMs = 15;   // device time of one segment erase when pacing
     std::uint32_t writeUsPerWord = 75;  // device time of one programmed word when pacing
     std::int32_t loaderVersion = 12;    // the loader's answer to "g" is "+12+"
     std::string hardwareRevision = "B"; // the FieldCheck's answer to "get -hver"
