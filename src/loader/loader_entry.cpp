@@ -51,6 +51,23 @@ int Step(BSLContext& context, const char* bytes, std::uint32_t ms, Answer& answe
     return read < 0 ? read : 0;
 }
 
+// Logs how an entry operation ended; a loader found already active counts as connected.
+int Outcome(BSLContext& context, const char* operation, int result, std::uint32_t attempt) {
+    if (result > 0) {
+        ErrorLogPrint(context.loaderLog, kLogMilestone, kBSLModule, "%s successful (%d tries)",
+                      operation, static_cast<int>(attempt));
+        return result;
+    }
+    if (result == kBSLLoaderActive) {
+        ErrorLogPrint(context.loaderLog, kLogMilestone, kBSLModule,
+                      "%s found the QuenBSL already active", operation);
+        return 1;
+    }
+    ErrorLogPrint(context.loaderLog, kLogError, kBSLModule, "%s failed with error %d", operation,
+                  result);
+    return result;
+}
+
 } // namespace
 
 int BSLInvocation(BSLContext* context, std::uint32_t loaderBaud) {
@@ -106,18 +123,7 @@ int BSLInvocation(BSLContext* context, std::uint32_t loaderBaud) {
         result = kBSLFirmwareRefused;
     }
 
-    if (result > 0) {
-        ErrorLogPrint(context->loaderLog, kLogMilestone, kBSLModule,
-                      "BSLInvocation successful (%d tries)", static_cast<int>(attempt));
-    } else if (result == kBSLLoaderActive) {
-        ErrorLogPrint(context->loaderLog, kLogMilestone, kBSLModule,
-                      "BSLInvocation found the QuenBSL already active");
-        result = 1;
-    } else {
-        ErrorLogPrint(context->loaderLog, kLogError, kBSLModule,
-                      "BSLInvocation failed with error %d", result);
-    }
-    return result;
+    return Outcome(*context, "BSLInvocation", result, attempt);
 }
 
 int BSLAttach(BSLContext* context) {
@@ -148,18 +154,7 @@ int BSLAttach(BSLContext* context) {
         result = kBSLFirmwareRefused;
     }
 
-    if (result > 0) {
-        ErrorLogPrint(context->loaderLog, kLogMilestone, kBSLModule,
-                      "BSLAttach successful (%d tries)", static_cast<int>(attempt));
-    } else if (result == kBSLLoaderActive) {
-        ErrorLogPrint(context->loaderLog, kLogMilestone, kBSLModule,
-                      "BSLAttach found the QuenBSL already active");
-        result = 1;
-    } else {
-        ErrorLogPrint(context->loaderLog, kLogError, kBSLModule, "BSLAttach failed with error %d",
-                      result);
-    }
-    return result;
+    return Outcome(*context, "BSLAttach", result, attempt);
 }
 
 int BSLCheck(BSLContext* context, const char* portName, std::uint32_t loaderBaud) {
