@@ -187,10 +187,17 @@ int RunIdentify(int argc, char** argv) {
     } else {
         // Over the radio the login leaves the version unread; the old
         // firmware's "show" page is read now.
+        int version = kDeviceOk;
         if (request.linkKind == kLinkRadio || link.info.newFirmware == 0) {
-            VerCommand(link, 0);
+            version = VerCommand(link, 0);
         }
         PrintInfo(link);
+        if (version == kDeviceNotSupported) {
+            std::printf("Note:              this old model (firmware below 1.10) is not served by "
+                        "this program.\n");
+        } else if (version < 0) {
+            std::printf("Note:              the version could not be read (status %d).\n", version);
+        }
         DisconnectDevice(link);
         exitCode = kExitOk;
     }

@@ -80,6 +80,38 @@ TEST_F(SimSessionTest, IdentifiesEveryInstrumentType) {
     }
 }
 
+TEST_F(SimSessionTest, OldKv3FirmwareIsIdentifiedByItsShowPage) {
+    struct Case {
+        const char* version;
+        int showResult;
+    };
+    for (const Case c : {Case{"1.52", 1}, Case{"1.05", -13}}) {
+        SimConfig config = Config("KV3", c.version);
+        config.oldFirmware = true;
+        Simulator sim(config);
+        ASSERT_EQ(sim.start(), 0);
+        ConnectRequest r = request(sim);
+        r.baudIndex = 6;
+        ASSERT_EQ(DeviceConnect(link, &r), 1) << c.version;
+        EXPECT_EQ(link.info.typeCode, 2);
+        EXPECT_EQ(link.info.newFirmware, 0);
+        EXPECT_EQ(link.info.capabilities, 0x331CU);
+        EXPECT_EQ(r.baudIndex, 2);        // the old firmware keeps 9600
+        EXPECT_EQ(Count(sim, "show"), 0); // the login leaves the page for later
+        // Known to be old now, the identification reads the page.
+        EXPECT_EQ(VerCommand(link, 0), c.showResult) << c.version;
+        EXPECT_EQ(Count(sim, "show"), 1);
+        if (c.showResult == 1) {
+            EXPECT_EQ(link.info.deviceName, "QUEN01");
+            EXPECT_EQ(link.info.versionText, "1.52");
+            EXPECT_EQ(link.info.firmwareVersion, 152);
+            EXPECT_EQ(link.resets, 3);
+        }
+        EXPECT_EQ(DisconnectDevice(link), 1);
+        EXPECT_EQ(Count(sim, "set -baud 0"), 0);
+    }
+}
+
 TEST_F(SimSessionTest, ClassifiesTheSimulatorsFaults) {
     struct Case {
         const char* fault;
