@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
-#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -20,23 +19,6 @@
 namespace {
 
 constexpr int kReadIntervalMs = 100;
-
-struct Recorder {
-    ModemLineRecorder recorder = nullptr;
-    void* context = nullptr;
-};
-std::mutex gModemLineRecorderLock;
-Recorder gModemLineRecorder;
-
-Recorder LoadRecorder() {
-    std::lock_guard guard(gModemLineRecorderLock);
-    return gModemLineRecorder;
-}
-
-void StoreRecorder(Recorder value) {
-    std::lock_guard guard(gModemLineRecorderLock);
-    gModemLineRecorder = value;
-}
 
 int Fd(PortHandle::Native handle) {
     return static_cast<int>(handle);
@@ -73,10 +55,7 @@ bool SpeedCode(std::uint32_t baud, speed_t* code) {
 }
 
 void ModemLineIoctl(int fd, ModemLine line, bool raised) {
-    const Recorder r = LoadRecorder();
-    if (r.recorder != nullptr) {
-        r.recorder(r.context, fd, line, raised);
-    }
+    RecordModemLine(fd, line, raised);
     int bits = line == ModemLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
     // Ptys and some adapters have no modem lines; the result is not checked.
     (void)ioctl(fd, raised ? TIOCMBIS : TIOCMBIC, &bits);
@@ -101,10 +80,6 @@ int PollFor(int fd, short events, int timeoutMs, short* revents) {
 }
 
 } // namespace
-
-void SetModemLineRecorder(ModemLineRecorder recorder, void* context) {
-    StoreRecorder(Recorder{recorder, context});
-}
 
 namespace serial_backend {
 

@@ -10,3 +10,6 @@ using ModemLineRecorder = void (*)(void* context, std::intptr_t handle, ModemLin
 
 // Installs (or with null removes) the recorder; it runs before the ioctl.
 void SetModemLineRecorder(ModemLineRecorder recorder, void* context);
+
+// Called by the backends before each modem-line change.
+void RecordModemLine(std::intptr_t handle, ModemLine line, bool raised);

@@ -5,27 +5,9 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 
 namespace {
-
-struct Recorder {
-    ModemLineRecorder recorder = nullptr;
-    void* context = nullptr;
-};
-std::mutex gModemLineRecorderLock;
-Recorder gModemLineRecorder;
-
-Recorder LoadRecorder() {
-    std::lock_guard guard(gModemLineRecorderLock);
-    return gModemLineRecorder;
-}
-
-void StoreRecorder(Recorder value) {
-    std::lock_guard guard(gModemLineRecorderLock);
-    gModemLineRecorder = value;
-}
 
 HANDLE H(PortHandle::Native handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -35,10 +17,6 @@ int LastError() {
 }
 
 } // namespace
-
-void SetModemLineRecorder(ModemLineRecorder recorder, void* context) {
-    StoreRecorder(Recorder{recorder, context});
-}
 
 namespace serial_backend {
 
@@ -106,10 +84,7 @@ int SetBaud(PortHandle::Native handle, std::uint32_t baud) {
 }
 
 void SetDtr(PortHandle::Native handle, bool raised) {
-    const Recorder r = LoadRecorder();
-    if (r.recorder != nullptr) {
-        r.recorder(r.context, handle, ModemLine::Dtr, raised);
-    }
+    RecordModemLine(handle, ModemLine::Dtr, raised);
     (void)::EscapeCommFunction(H(handle), raised ? SETDTR : CLRDTR);
 }
 
