@@ -477,6 +477,13 @@ SimMode Simulator::mode() const {
     return impl_->instrument->radio.commandMode ? SimMode::Radio : impl_->instrument->mode;
 }
 
+std::vector<std::uint8_t> Simulator::sensorMemory() const {
+    std::lock_guard guard(impl_->lock);
+    const SimInstrument* sensor =
+        impl_->instrument ? impl_->instrument->relay.sensor.get() : nullptr;
+    return sensor != nullptr ? sensor->memory.bytes() : std::vector<std::uint8_t>{};
+}
+
 std::vector<std::uint8_t> Simulator::memory() const {
     std::lock_guard guard(impl_->lock);
     return impl_->instrument ? impl_->instrument->memory.bytes() : std::vector<std::uint8_t>{};

@@ -61,6 +61,8 @@ public:
     // What the instrument holds and has seen, for tests.
     [[nodiscard]] SimMode mode() const;
     [[nodiscard]] std::vector<std::uint8_t> memory() const; // the whole address space
+    // The digital sensor's on the comm device's relay; empty without a sensor.
+    [[nodiscard]] std::vector<std::uint8_t> sensorMemory() const;
     [[nodiscard]] std::string setting(std::string_view key) const;
     void setSetting(std::string_view key, std::string_view value);
     [[nodiscard]] std::vector<std::string> commandsReceived() const; // firmware command lines

@@ -96,6 +96,7 @@ TEST(Relay, OnlyCommDevicesThatCanRelaySwitch) {
 TEST(Relay, WithoutASensorNothingAnswers) {
     Simulator sim(Config("TCD", ""));
     ASSERT_EQ(sim.start(), 0);
+    EXPECT_TRUE(sim.sensorMemory().empty());
     SimHost host(sim.portPath());
     host.send("[|?!");
     EXPECT_EQ(host.receive(200), "");
@@ -146,6 +147,12 @@ TEST(SensorLoader, UpdateBehindThePassThrough) {
     ASSERT_EQ(host.exchange(LoaderFrame('V', vectors), '+'), "+\r");
     EXPECT_EQ(sim.mode(), SimMode::Relay); // the comm device itself was never reflashed
     EXPECT_EQ(sim.memory(), commDeviceMemory);
+    const std::vector<std::uint8_t> sensorMemory = sim.sensorMemory();
+    ASSERT_EQ(sensorMemory.size(), 0x10000U);
+    EXPECT_EQ(sensorMemory[0x1200], 0xB2);
+    EXPECT_EQ(sensorMemory[0x1203], 0x11);
+    EXPECT_EQ(sensorMemory[0x1204], 0xFF);
+    EXPECT_EQ(sensorMemory[0xFFFF], 0x12);
 
     host.send("[");
     EXPECT_TRUE(WaitFor([&] {
