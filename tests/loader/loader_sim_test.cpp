@@ -247,7 +247,7 @@ TEST_F(LoaderOnSim, RefusedFramesAreRetriedUpToTries) {
 }
 
 TEST_F(LoaderOnSim, ALostLineEndsTheWriteAndTheSameFlashRecovers) {
-    Simulator sim(Instrument("TCD", {"drop-at=write"}));
+    Simulator sim(Instrument("TCD", {"drop-after-writes=5"}));
     ASSERT_EQ(sim.start(), 0);
     BSLStep step = BSLStep::EraseInfo;
     EXPECT_LT(flash(sim, DeviceType::TCD, &step), 0);
@@ -312,7 +312,7 @@ TEST(CliFlash, ReflashesTheSimulatedTcdAndTellsHowLong) {
 }
 
 TEST(CliFlash, ALostLineSaysThatRunningTheCommandAgainRecovers) {
-    Simulator sim(Instrument("TCD", {"drop-at=write"}));
+    Simulator sim(Instrument("TCD", {"drop-after-writes=3"}));
     ASSERT_EQ(sim.start(), 0);
     TempDir dir;
     const std::string log = "--log '" + dir.file("e.txt") + "'";
