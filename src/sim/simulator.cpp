@@ -144,6 +144,11 @@ Simulator::Impl::Impl(SimConfig c) : config(std::move(c)) {
     }
     if (valid && !config.statePath.empty()) {
         valid = SimLoadState(*instrument, config.statePath) >= 0;
+        // A version named on this start is the firmware about to be loaded,
+        // whatever the state file remembered.
+        if (!config.nextVersion.empty()) {
+            instrument->nextVersion = config.nextVersion;
+        }
     }
 }
 

@@ -1,0 +1,94 @@
+#include "programs.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using programs::Cli;
+using programs::Result;
+using programs::Sim;
+
+bool Has(const Result& result, const std::string& piece) {
+    return result.output.find(piece) != std::string::npos;
+}
+
+TEST(Cli, WrongCommandLinesExitWithTwoAndSayHow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "Usage: quenbsl-cli"},
+        {{"reflash"}, "unknown command"},
+        {{"identify"}, "--port"},
+        {{"flash"}, "--port"},
+        {{"identify", "--port"}, "needs a value"},
+        {{"ports", "--bogus"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        const Result result = Cli(c.args);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_TRUE(Has(result, c.says)) << result.output;
+    }
+    const Result help = Cli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* command : {"ports", "identify", "image", "flash"}) {
+        EXPECT_TRUE(Has(help, command)) << command;
+    }
+    EXPECT_EQ(Cli({"--version"}).exitCode, 0);
+}
+
+TEST(Cli, IdentifyReportsTheInstrumentAndAMissingPortSaysWhatToDo) {
+    TempDir dir;
+    Sim sim({"--type", "KV30", "--version", "1.14"});
+    const Result found = Cli({"identify", "--port", sim.port(), "--log", dir.file("log.txt")});
+    EXPECT_EQ(found.exitCode, 0) << found.output;
+    EXPECT_TRUE(Has(found, "KV30 1.14")) << found.output;
+
+    const Result missing =
+        Cli({"identify", "--port", "/dev/ttyQuenNoSuchPort", "--log", dir.file("log.txt")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(Has(missing, "There is no port")) << missing.output;
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Cli, FlashReflashesTheInstrumentWhichThenRunsTheNewFirmware) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    Sim sim({"--type", "TCD", "--version", "1.03", "--next-version", "1.04"});
+    const Result flashed = Cli({"flash", "--port", sim.port(), "--log", log});
+    EXPECT_EQ(flashed.exitCode, 0) << flashed.output;
+    const Result identified = Cli({"identify", "--port", sim.port(), "--log", log});
+    EXPECT_TRUE(Has(identified, "TCD 1.04")) << identified.output;
+}
+
+TEST(Cli, AnInterruptedFlashIsFinishedByRunningItAgain) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    const std::string state = dir.file("state");
+    {
+        Sim sim({"--type", "TCD", "--state", state, "--fault", "drop-after-writes=5"});
+        const Result cut = Cli({"flash", "--port", sim.port(), "--log", log});
+        EXPECT_EQ(cut.exitCode, 1);
+        EXPECT_TRUE(Has(cut, "flash")) << cut.output; // the message names the way out
+    }
+    // Plugged in again: the instrument still waits in its loader.
+    Sim sim({"--type", "TCD", "--state", state, "--next-version", "1.04"});
+    const Result finished = Cli({"flash", "--port", sim.port(), "--log", log});
+    EXPECT_EQ(finished.exitCode, 0) << finished.output;
+    const Result identified = Cli({"identify", "--port", sim.port(), "--log", log});
+    EXPECT_TRUE(Has(identified, "TCD 1.04")) << identified.output;
+}
+
+TEST(Cli, ImageShowsTheEmbeddedFirmwareAndPortsListsWithoutFailing) {
+    const Result image = Cli({"image"});
+    EXPECT_EQ(image.exitCode, 0);
+    EXPECT_TRUE(Has(image, "TCD 1.04")) << image.output;
+    EXPECT_EQ(Cli({"ports"}).exitCode, 0);
+}
+
+} // namespace
