@@ -3,8 +3,8 @@
 // and quenbsl-cli commands whose exit status and output the tests read.
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
