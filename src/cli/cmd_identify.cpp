@@ -2,21 +2,24 @@
 // learned, and disconnects.
 
 #include "cli/arguments.h"
-#include "cli/cli_log.h"
 #include "cli/commands.h"
+#include "cli/device_connect.h"
 
 #include "device/catalogue.h"
 #include "device/device_link.h"
 #include "device/device_session.h"
+#include "device/settings_commands.h"
 
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quenbsl-cli identify --port PORT [--radio NAME] [--baud RATE] [-v] [--log FILE]";
+    "Usage: quenbsl-cli identify --port PORT [--radio NAME] [--baud RATE] [--settings] [-v] "
+    "[--log FILE]";
 
 struct CapabilityWord {
     std::uint32_t bit;
@@ -63,44 +66,6 @@ int Usage(const std::string& problem) {
     return kExitUsage;
 }
 
-// What to tell the user when the connection failed with `status`.
-std::string ConnectAdvice(int status, const std::string& port, bool radio) {
-    switch (status) {
-    case kDeviceLoaderListening:
-    case kDeviceLoaderWaiting:
-        return "The instrument on " + port +
-               " answers with its loader (QuenBSL) instead of its firmware: its firmware is "
-               "missing or was interrupted. Run 'quenbsl-cli flash --port " +
-               port + "' to load the firmware and recover the instrument.";
-    case kDeviceNotListening:
-        return radio ? "No logger answered over the radio on " + port +
-                           ". Check the device name, that the radio module is connected and "
-                           "that the logger is in range, then try again."
-                     : "Nothing answered on " + port +
-                           ". Check that the instrument is connected to this port and switched "
-                           "on, then try again.";
-    case kDeviceRelayActive:
-    case kDeviceEcho:
-        return "The instrument on " + port +
-               " echoes every command: a comm device relay is probably still active. Switch the "
-               "comm device off and on again, then try again.";
-    case kDeviceNotUnderstood:
-        return "Something answered on " + port +
-               ", but not as an instrument of this family does. Check that the right port is "
-               "chosen.";
-    case kDeviceNotSupported:
-        return "The instrument on " + port + " is an old model that this program does not serve.";
-    case kDeviceRadioCommandMode:
-        return "The radio module on " + port +
-               " could not be configured. Check its cable and power, then try again.";
-    case kDeviceNoAnswer:
-        return SerialFaultAdvice(status, port);
-    default:
-        return "Connecting to the instrument on " + port + " failed (status " +
-               std::to_string(status) + "). Check the connection and try again.";
-    }
-}
-
 void PrintInfo(const DeviceLink& link) {
     const DeviceInfo& info = link.info;
     std::printf("Port:              %s\n", link.portName.c_str());
@@ -130,25 +95,148 @@ void PrintInfo(const DeviceLink& link) {
                 link.request.linkKind == kLinkRadio ? " over the radio" : "");
 }
 
+// The settings DeviceSettings can read from an instrument with these capabilities.
+std::uint32_t ReadableSettings(const DeviceInfo& info) {
+    const std::uint32_t capabilities = info.capabilities;
+    std::uint32_t mask = kHaveName | kHaveVersion | kHaveTrait;
+    const std::pair<std::uint32_t, std::uint32_t> byCapability[] = {
+        {kCapInterval, kHaveInterval | kHavePadc},
+        {kCapPorts, kHavePorts},
+        {kCapRadioMode, kHaveRadioMode},
+        {kCapRadio, kHaveRadioChannel | kHaveRadioSubchannel | kHaveRadioVersion},
+        {kCapDataParameter, kHaveDataParameter},
+        {kCapBuildInfo, kHaveBuildInfo},
+        {kCapAdcCal, kHaveAdc30 | kHaveAdc15},
+    };
+    for (const auto& [capability, bits] : byCapability) {
+        if ((capabilities & capability) != 0) {
+            mask |= bits;
+        }
+    }
+    if (info.newFirmware != 0) {
+        mask |= kHaveSerialNumber;
+    }
+    return mask;
+}
+
+std::string Bytes(const std::array<std::uint8_t, 5>& values) {
+    std::string text;
+    for (const std::uint8_t value : values) {
+        text += (text.empty() ? "" : " ") + std::to_string(value);
+    }
+    return text;
+}
+
+std::string AdcText(const std::array<std::uint8_t, 5>& slopes,
+                    const std::array<std::uint8_t, 5>& offsets) {
+    return "slopes " + Bytes(slopes) + ", offsets " + Bytes(offsets);
+}
+
+std::string TraitText(std::uint32_t trait) {
+    if ((trait & kTraitKnown) == 0) {
+        return "unknown";
+    }
+    return std::to_string(trait) +
+           (trait == kTraitRadio ? " (radio module fitted)" : " (no radio module)");
+}
+
+struct SettingRow {
+    std::uint32_t bit;
+    const char* label;
+    std::string (*text)(const DeviceInfo& info);
+};
+constexpr SettingRow kSettingRows[] = {
+    {kHaveName, "Device name",
+     [](const DeviceInfo& i) { return std::string(i.deviceName.view()); }},
+    {kHaveSerialNumber, "Serial number",
+     [](const DeviceInfo& i) { return std::string(i.serialNumber.view()); }},
+    {kHaveVersion, "Version",
+     [](const DeviceInfo& i) { return std::string(i.versionText.view()); }},
+    {kHaveTrait, "Trait", [](const DeviceInfo& i) { return TraitText(i.trait); }},
+    {kHaveInterval, "Measurement interval",
+     [](const DeviceInfo& i) { return std::to_string(i.measurementInterval); }},
+    {kHavePadc, "PADC", [](const DeviceInfo& i) { return std::to_string(i.padc) + " Hz"; }},
+    {kHavePorts, "Sensor ports", [](const DeviceInfo& i) { return Bytes(i.ports); }},
+    {kHaveRadioMode, "Radio mode", [](const DeviceInfo& i) { return std::to_string(i.radioMode); }},
+    {kHaveRadioChannel, "Radio channel",
+     [](const DeviceInfo& i) { return std::to_string(i.radioChannel); }},
+    {kHaveRadioSubchannel, "Radio subchannel",
+     [](const DeviceInfo& i) { return std::to_string(i.radioSubchannel); }},
+    {kHaveRadioVersion, "Radio version",
+     [](const DeviceInfo& i) { return std::string(i.radioVersion.view()); }},
+    {kHaveDataParameter, "Data parameter",
+     [](const DeviceInfo& i) { return std::to_string(i.dataParameter); }},
+    {kHaveBuildInfo, "Build information",
+     [](const DeviceInfo& i) { return std::string(i.buildInfo.view()); }},
+    {kHaveAdc30, "ADC30 calibration",
+     [](const DeviceInfo& i) { return AdcText(i.adc30Slopes, i.adc30Offsets); }},
+    {kHaveAdc15, "ADC15 calibration",
+     [](const DeviceInfo& i) { return AdcText(i.adc15Slopes, i.adc15Offsets); }},
+};
+
+// Reads every setting the instrument can give and lists them with which
+// succeeded; the exit code.
+int PrintSettings(DeviceLink& link, const std::string& port) {
+    DeviceInfo info;
+    const std::uint32_t wanted = ReadableSettings(link.info);
+    std::uint32_t mask = wanted;
+    const int result = DeviceSettings(link, &info, &mask, kDirectionRead);
+    std::printf("\nSettings:\n");
+    int read = 0;
+    int asked = 0;
+    for (const SettingRow& row : kSettingRows) {
+        if ((wanted & row.bit) == 0) {
+            continue;
+        }
+        ++asked;
+        if ((mask & row.bit) != 0) {
+            ++read;
+            std::printf("  %-22s %s\n", (std::string(row.label) + ":").c_str(),
+                        row.text(info).c_str());
+        } else {
+            std::printf("  %-22s (could not be read)\n", (std::string(row.label) + ":").c_str());
+        }
+    }
+    std::printf("Read %d of %d settings.\n", read, asked);
+    switch (result) {
+    case kDeviceOk:
+        return kExitOk;
+    case kDeviceSomeFailed:
+        std::printf("Some settings could not be read; the log (-v) says which command failed.\n");
+        return kExitOk;
+    case kDeviceEmptyName:
+        std::fprintf(stderr,
+                     "quenbsl-cli identify: the logger on %s has no device name yet (it was never "
+                     "initialised), so its settings were not read. Give it a name first.\n",
+                     port.c_str());
+        return kExitFailed;
+    case kDeviceNoAnswer:
+        std::fprintf(stderr,
+                     "quenbsl-cli identify: the instrument on %s stopped answering while its "
+                     "settings were read. Check the cable and the instrument's power, then try "
+                     "again.\n",
+                     port.c_str());
+        return kExitFailed;
+    default:
+        std::fprintf(stderr, "quenbsl-cli identify: %s\n",
+                     ConnectAdvice(result, port, link.request.linkKind == kLinkRadio).c_str());
+        return kExitFailed;
+    }
+}
+
 } // namespace
 
 int RunIdentify(int argc, char** argv) {
-    Arguments args({"--port", "--radio", "--baud", "--log"}, {"-v"});
+    Arguments args({"--port", "--radio", "--baud", "--log"}, {"-v", "--settings"});
     if (!args.parse(argc, argv, 2)) {
         return Usage(args.error());
     }
-    if (!args.positional().empty()) {
-        return Usage("unexpected argument " + args.positional().front());
-    }
-    const std::string port = args.value("--port").value_or("");
-    if (port.empty()) {
-        return Usage("--port is required");
-    }
     ConnectRequest request;
-    if (!request.portName.assign(port)) {
-        return Usage("the port name " + port + " is too long");
+    std::string problem;
+    if (!CliSerialRequest(args, &request, &problem)) {
+        return Usage(problem);
     }
-    request.linkKind = kLinkSerial;
+    const std::string port(request.portName.view());
     if (const auto name = args.value("--radio")) {
         request.linkKind = kLinkRadio;
         if (!name->empty()) {
@@ -161,7 +249,6 @@ int RunIdentify(int argc, char** argv) {
             request.deviceName.assign(*name);
         }
     }
-    request.baudIndex = kBaud9600Index;
     if (const auto baud = args.value("--baud")) {
         request.baudIndex = BaudIndexOf(*baud);
         if (request.baudIndex == 0) {
@@ -169,22 +256,8 @@ int RunIdentify(int argc, char** argv) {
         }
     }
 
-    ErrorLog log;
-    CliLogCreate(&log, args);
-    DeviceLink link;
-    DeviceLinkCreate(&link, &log);
-    int exitCode = kExitFailed;
-    if (link.status < 0) {
-        std::fprintf(stderr, "quenbsl-cli identify: out of memory.\n");
-    } else if (const int opened = QSOpen(link, request.portName.c_str(), kDefaultBaud);
-               opened < 0) {
-        // Opened here first, so that a port error is told apart from the
-        // instrument's statuses.
-        std::fprintf(stderr, "quenbsl-cli identify: %s\n", SerialFaultAdvice(opened, port).c_str());
-    } else if (const int connected = DeviceConnect(link, &request); connected < 0) {
-        std::fprintf(stderr, "quenbsl-cli identify: %s\n",
-                     ConnectAdvice(connected, port, request.linkKind == kLinkRadio).c_str());
-    } else {
+    const bool settings = args.flag("--settings");
+    return CliWithInstrument("identify", args, request, [&](DeviceLink& link) {
         // Over the radio the login leaves the version unread; the old
         // firmware's "show" page is read now.
         int version = kDeviceOk;
@@ -198,10 +271,9 @@ int RunIdentify(int argc, char** argv) {
         } else if (version < 0) {
             std::printf("Note:              the version could not be read (status %d).\n", version);
         }
-        DisconnectDevice(link);
-        exitCode = kExitOk;
-    }
-    DeviceLinkFree(&link, 0);
-    ErrorLogFree(&log, 0);
-    return exitCode;
+        if (settings && version != kDeviceNotSupported) {
+            return PrintSettings(link, port);
+        }
+        return kExitOk;
+    });
 }

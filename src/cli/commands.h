@@ -5,3 +5,5 @@ int RunPorts(int argc, char** argv);
 int RunIdentify(int argc, char** argv);
 int RunImage(int argc, char** argv);
 int RunFlash(int argc, char** argv);
+int RunSetTime(int argc, char** argv);
+int RunEraseData(int argc, char** argv);

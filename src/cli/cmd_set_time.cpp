@@ -1,0 +1,82 @@
+// quenbsl-cli set-time: sets the instrument's clock to the computer's local
+// wall-clock time and says what it set.
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/device_connect.h"
+
+#include "device/device_session.h"
+#include "device/maintenance.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* kUsage = "Usage: quenbsl-cli set-time --port PORT [-v] [--log FILE]";
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "quenbsl-cli set-time: %s\n%s\n", problem.c_str(), kUsage);
+    return kExitUsage;
+}
+
+// Seconds since 1 January 2000 as "YYYY-MM-DD hh:mm:ss".
+std::string WallClockText(std::int64_t seconds) {
+    using namespace std::chrono;
+    const sys_seconds at = sys_days{year{2000} / January / day{1}} + std::chrono::seconds{seconds};
+    const sys_days date = floor<days>(at);
+    const year_month_day ymd{date};
+    const hh_mm_ss<std::chrono::seconds> time{at - date};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+int SetTime(DeviceLink& link, const std::string& port) {
+    const std::string what = InstrumentWords(link);
+    if ((link.info.capabilities & kCapClock) == 0) {
+        std::fprintf(stderr,
+                     "quenbsl-cli set-time: the %s on %s has no clock to set; nothing was "
+                     "changed.\n",
+                     what.c_str(), port.c_str());
+        return kExitFailed;
+    }
+    std::int64_t seconds = 0;
+    const int set = DeviceTime(link, &seconds, kDirectionWrite);
+    if (set < 0) {
+        std::fprintf(stderr,
+                     "quenbsl-cli set-time: the %s on %s did not take the time %s (status %d). "
+                     "Check the connection and try again; -v logs each command.\n",
+                     what.c_str(), port.c_str(), WallClockText(seconds).c_str(), set);
+        return kExitFailed;
+    }
+    std::printf("Set the clock of the %s on %s to %s (local time).\n", what.c_str(), port.c_str(),
+                WallClockText(seconds).c_str());
+    std::int64_t now = 0;
+    if (DeviceTime(link, &now, kDirectionRead) > 0) {
+        std::printf("The instrument's clock now reads %s.\n", WallClockText(now).c_str());
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int RunSetTime(int argc, char** argv) {
+    Arguments args({"--port", "--log"}, {"-v"});
+    if (!args.parse(argc, argv, 2)) {
+        return Usage(args.error());
+    }
+    ConnectRequest request;
+    std::string problem;
+    if (!CliSerialRequest(args, &request, &problem)) {
+        return Usage(problem);
+    }
+    const std::string port(request.portName.view());
+
+    return CliWithInstrument("set-time", args, request,
+                             [&](DeviceLink& link) { return SetTime(link, port); });
+}
