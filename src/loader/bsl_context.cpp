@@ -80,6 +80,10 @@ int BSLDisconnect(BSLContext* context) {
     if (context == nullptr || !context->connected) {
         return 0;
     }
+    if (context->portLent) {
+        BSLRelease(context); // a lent port goes back to its owner, never closed here
+        return 0;
+    }
     const int result = QSClose(*context);
     context->connected = false;
     MsWait(kDisconnectSettleMs);

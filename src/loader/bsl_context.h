@@ -71,6 +71,7 @@ BSLContext* BSLCreate(BSLContext* context, ErrorLog* log);
 void BSLFree(BSLContext* context, unsigned flags);
 
 // Closes an owned port: 0 when none was attached, else the close's result.
+// A lent port is given back to its owner instead, still open (0).
 int BSLDisconnect(BSLContext* context);
 
 // Attaches a port another layer opened; 1, or -11 for a missing argument.

@@ -199,9 +199,13 @@ int BSLConnect(BSLContext* context, const char* portName, std::uint32_t loaderBa
     }
     context->showProgress = showProgress;
     context->tries = tries;
+    if (context->portLent) {
+        BSLRelease(context); // a lent port goes back to its owner, never closed here
+    }
 
     const int opened = QSOpen(*context, portName, kFirmwareBaud);
     if (opened < 0) {
+        context->connected = false; // an earlier port was closed by the open
         ErrorLogPrint(context->loaderLog, kLogError, kBSLModule,
                       "BSLConnect received error while opening serial port (%d)", opened);
         return opened;
