@@ -61,6 +61,14 @@ protected:
         return request;
     }
 
+    ConnectRequest radioRequest(const ScriptedInstrument& instrument, const char* name) {
+        ConnectRequest request;
+        request.portName.assign(instrument.portPath());
+        request.linkKind = kLinkRadio;
+        request.deviceName.assign(name);
+        return request;
+    }
+
     // Each case starts from an identified Kv30 and must end unidentified.
     void expectFailures(const std::vector<VersionFailure>& cases) {
         for (const VersionFailure& c : cases) {
@@ -128,6 +136,7 @@ TEST_F(SessionTest, VerCommandFailuresClearTheIdentity) {
         // four attempts, so three garbled answers before them leave room.
         {"one-character answers", 1, {"zz\r>", "zz\r>", "zz\r>", "\r", ">", "\r"}, -30, 6},
         {"the word but no version", 1, {"KV30 x.y\r>"}, -30, 4},
+        {"the prompt after an empty line", 1, {"\r>"}, -32, 4},
     };
     expectFailures(cases);
 }
@@ -138,6 +147,20 @@ TEST_F(SessionTest, VerCommandRunsOutOfAttemptsOnMalformedAnswers) {
         {"a version without its line end", 1, {"KV30 1.23"}, -30, 4},
     };
     expectFailures(cases);
+}
+
+TEST_F(SessionTest, VerCommandErrorThenVersionIsNewFirmware) {
+    // One error answer is not yet the old firmware: the next attempt decides.
+    ScriptedInstrument instrument(
+        Table({{"get -ver", {"ERROR\r>", "KV30 1.23\r>"}}, {"show", {"\rID: X\r>"}}}));
+    open(instrument);
+    link.tries = 1;
+    EXPECT_EQ(VerCommand(link, 0), 1);
+    EXPECT_EQ(link.info.typeCode, 3);
+    EXPECT_EQ(link.info.newFirmware, 1);
+    EXPECT_EQ(link.info.firmwareVersion, 123);
+    EXPECT_EQ(instrument.count("get -ver"), 2);
+    EXPECT_EQ(instrument.count("show"), 0);
 }
 
 TEST_F(SessionTest, VerCommandStopsAtTheSecondDollar) {
@@ -389,27 +412,43 @@ TEST_F(SessionTest, Rx1ConfigReadsAndWrites) {
     EXPECT_TRUE(log.contains("Rx1Config set rsch to 255 ("));
 }
 
-TEST_F(SessionTest, Rx1ConfigPartialAndRefusedCommandMode) {
-    Replies partial = RadioModule();
-    partial["ATDT"] = {"\r"};
-    ScriptedInstrument instrument(Table(partial));
-    open(instrument);
-    std::int32_t channel = 0;
-    std::int32_t subchannel = 0;
-    std::uint32_t mask = 0xC00;
-    EXPECT_EQ(Rx1Config(link, &channel, &subchannel, nullptr, kDirectionRead, &mask), -35);
-    EXPECT_EQ(mask, 0x400U);
-    QSClose(link);
-
-    Replies refused = RadioModule();
-    refused["+++"] = {"NAK"};
-    ScriptedInstrument noCommandMode(Table(refused));
-    open(noCommandMode);
-    mask = 0x1C00;
-    EXPECT_EQ(Rx1Config(link, &channel, &subchannel, nullptr, kDirectionRead, &mask), -23);
-    EXPECT_EQ(mask, 0U);
-    EXPECT_EQ(noCommandMode.count("ATCN"), 0);
-    EXPECT_TRUE(log.contains("Rx1Config failed to get into AT command mode: -23"));
+TEST_F(SessionTest, Rx1ConfigFailures) {
+    struct Case {
+        const char* what;
+        const char* line; // the module's command answered otherwise
+        const char* reply;
+        int direction;
+        std::uint32_t wanted;
+        int result;
+        std::uint32_t done;
+        int exitsSent; // "ATCN"
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {"a subchannel not read", "ATDT", "\r", kDirectionRead, 0xC00, -35, 0x400, 1,
+         "Rx1Config failed with error -35 and 2 ("},
+        {"no command mode", "+++", "NAK", kDirectionRead, 0x1C00, -23, 0, 0,
+         "Rx1Config failed to get into AT command mode: -23"},
+        {"written but not saved", "ATWR", "FAIL K\r", kDirectionWrite, 0xC00, -35, 0xC00, 1,
+         "Rx1Config failed with error -35 and 8 ("},
+        {"command mode not left", "ATCN", "FAIL K\r", kDirectionRead, 0x400, -1, 0x400, 1,
+         "Rx1Config failed to get out of AT command mode: -1 ("},
+    };
+    for (const Case& c : cases) {
+        Replies module = RadioModule();
+        module[c.line] = {c.reply};
+        ScriptedInstrument instrument(Table(module));
+        open(instrument);
+        std::int32_t channel = 5;
+        std::int32_t subchannel = 255;
+        std::uint32_t mask = c.wanted;
+        EXPECT_EQ(Rx1Config(link, &channel, &subchannel, nullptr, c.direction, &mask), c.result)
+            << c.what;
+        EXPECT_EQ(mask, c.done) << c.what;
+        EXPECT_EQ(instrument.count("ATCN"), c.exitsSent) << c.what;
+        EXPECT_TRUE(log.contains(c.logLine)) << c.what;
+        QSClose(link);
+    }
 }
 
 // A logger behind the radio that knows its name and answers the login.
@@ -423,10 +462,7 @@ Replies RadioLogger() {
 TEST_F(SessionTest, RadioLoginByNameAndByQuery) {
     for (const char* name : {"LOGGER1", ""}) {
         ScriptedInstrument instrument(Table(RadioLogger()));
-        ConnectRequest request;
-        request.portName.assign(instrument.portPath());
-        request.linkKind = kLinkRadio;
-        request.deviceName.assign(name);
+        ConnectRequest request = radioRequest(instrument, name);
         request.baudIndex = 6;
         ASSERT_EQ(DeviceConnect(link, &request), 1) << name;
         EXPECT_EQ(link.info.deviceName, "LOGGER1");
@@ -448,10 +484,7 @@ TEST_F(SessionTest, ConnectConfiguresTheRadioModuleFirst) {
     both["ATHP2"] = {"OK\r"};
     both["ATDT10"] = {"OK\r"};
     ScriptedInstrument instrument(Table(both));
-    ConnectRequest request;
-    request.portName.assign(instrument.portPath());
-    request.linkKind = kLinkRadio;
-    request.deviceName.assign("LOGGER1");
+    ConnectRequest request = radioRequest(instrument, "LOGGER1");
     request.configureRadio = 1;
     request.radioChannel = 2;
     request.radioSubchannel = 16;
@@ -489,9 +522,7 @@ TEST_F(SessionTest, NobodyListeningSendsTheWakeSequenceOnce) {
         return phase == kProgressRunning && done == 2 * kWakeProgressEvery ? HookAnswer::Stop
                                                                            : HookAnswer::Continue;
     };
-    ConnectRequest request;
-    request.portName.assign(instrument.portPath());
-    request.linkKind = kLinkRadio;
+    ConnectRequest request = radioRequest(instrument, "");
     EXPECT_EQ(DeviceConnect(link, &request), -40);
     instrument.awaitCarriageReturns(2 + 36);
     EXPECT_EQ(calls, (std::vector<Call>{{1, 1, 4}, {909, 0, 1}, {909, 18, 1}, {909, 36, 1}}));
@@ -501,6 +532,80 @@ TEST_F(SessionTest, NobodyListeningSendsTheWakeSequenceOnce) {
     EXPECT_TRUE(log.contains("QueryCommand didn't get any answers after 1 tries"));
     EXPECT_TRUE(log.contains("SendWake canceled by user after sending 36 of 909 packets"));
     EXPECT_FALSE(link.portHandle.isOpen());
+}
+
+TEST_F(SessionTest, QueryCommandCases) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers; // played in order, the last repeating
+        int mode;
+        int result;
+        int queriesSent; // tries is 3
+        std::string heard;
+    };
+    const std::vector<Case> cases = {
+        {"a name at once", {"LOGGER1\r>"}, 1, 1, 1, "LOGGER1"},
+        {"a reserved word, then a name", {"get\r>", "LOGGER2\r>"}, 1, 1, 2, "LOGGER2"},
+        {"no valid name: the last answer counts", {"my name\r>"}, 1, 1, 3, "my name"},
+        {"a long name is cut to 8 characters", {"LONGERNAME\r>"}, 1, 1, 1, "LONGERNA"},
+        {"error answers", {"ERROR\r"}, 1, -34, 3, ""},
+        {"the whole answer in a given capacity", {"\rLOGGER1\r>"}, 64, 1, 1, "\rLOGGER1\r>"},
+        {"a capacity of 4", {"\rLOGGER1\r>"}, 4, 1, 1, "\rLO"},
+    };
+    for (const Case& c : cases) {
+        ScriptedInstrument instrument(Table({{"query", c.answers}}));
+        open(instrument);
+        char heard[64] = {};
+        EXPECT_EQ(QueryCommand(link, heard, c.mode), c.result) << c.what;
+        EXPECT_EQ(instrument.count("query"), c.queriesSent) << c.what;
+        EXPECT_EQ(std::string(heard), c.heard) << c.what;
+        EXPECT_EQ(link.tries, 3U) << c.what;
+        QSClose(link);
+    }
+    EXPECT_TRUE(log.contains("QueryCommand failed with error -34 ("));
+    char none[kDeviceNameSize] = {};
+    EXPECT_EQ(QueryCommand(link, none, 0), -10);
+}
+
+TEST_F(SessionTest, QueryCommandStoppedByTheProgressHook) {
+    ScriptedInstrument instrument(Table({{"query", {"LOGGER1\r>"}}}));
+    open(instrument, kLinkRadio);
+    link.options.reportProgress = 1;
+    link.hooks.progress = [](std::uint32_t total, std::uint32_t done, int phase) {
+        return total == 5 && done == 1 && phase == kProgressQueryAttempt ? HookAnswer::Stop
+                                                                         : HookAnswer::Continue;
+    };
+    char heard[kDeviceNameSize] = {};
+    EXPECT_EQ(QueryCommand(link, heard, 1), -40);
+    EXPECT_EQ(instrument.count("query"), 0);
+    EXPECT_EQ(link.tries, 5U);
+    EXPECT_TRUE(log.contains("QueryCommand canceled by user"));
+}
+
+TEST_F(SessionTest, RadioLoginFailuresEndWithoutTheWakeSequence) {
+    struct Case {
+        const char* what;
+        const char* loginAnswer;
+        int result;
+        int loginsSent; // radio tries is 5
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {"the login echoed", "\rlogin LOGGER1\r>", -33, 1,
+         "DeviceLogin thinks a relay must be active"},
+        {"the login refused", "ERROR\r>", -34, 5, "DeviceLogin failed with error -34"},
+        {"no prompt after the login", "\rHELLO", -30, 1, "DeviceLogin failed with error -30"},
+    };
+    for (const Case& c : cases) {
+        ScriptedInstrument instrument(Table({{"login LOGGER1", {c.loginAnswer}}}));
+        ConnectRequest request = radioRequest(instrument, "LOGGER1");
+        EXPECT_EQ(DeviceConnect(link, &request), c.result) << c.what;
+        EXPECT_EQ(instrument.count("login LOGGER1"), c.loginsSent) << c.what;
+        EXPECT_EQ(instrument.carriageReturns(), c.loginsSent) << c.what; // no wake sequence
+        EXPECT_TRUE(log.contains(c.logLine)) << c.what;
+        EXPECT_FALSE(link.portHandle.isOpen()) << c.what;
+        EXPECT_EQ(link.request.linkKind, kLinkNone) << c.what;
+    }
 }
 
 TEST_F(SessionTest, QueryHearingItselfMeansARelay) {
@@ -531,10 +636,7 @@ TEST_F(SessionTest, RadioDisconnectRetriesUntilTheLoggerIsQuiet) {
     Replies logger = RadioLogger();
     logger["login LOGGER1"] = {"\rOK\r>", "\rOK\r>", "\rOK\r>", ""};
     ScriptedInstrument instrument(Table(logger));
-    ConnectRequest request;
-    request.portName.assign(instrument.portPath());
-    request.linkKind = kLinkRadio;
-    request.deviceName.assign("LOGGER1");
+    ConnectRequest request = radioRequest(instrument, "LOGGER1");
     ASSERT_EQ(DeviceConnect(link, &request), 1);
     ASSERT_EQ(VerCommand(link, 1), 1);
     EXPECT_EQ(DisconnectDevice(link), 1);
@@ -547,6 +649,39 @@ TEST_F(SessionTest, RadioDisconnectRetriesUntilTheLoggerIsQuiet) {
         ++retries;
     }
     EXPECT_EQ(retries, 2U);
+}
+
+TEST_F(SessionTest, RadioDisconnectGivesUpWhenTheLoggerStaysAwake) {
+    ScriptedInstrument instrument(Table(RadioLogger()));
+    LinkOptions options;
+    options.radioTries = 2;
+    ASSERT_EQ(DeviceLinkOptions(link, &options, 1), 1);
+    ConnectRequest request = radioRequest(instrument, "LOGGER1");
+    ASSERT_EQ(DeviceConnect(link, &request), 1);
+    ASSERT_EQ(VerCommand(link, 1), 1);
+    EXPECT_EQ(DisconnectDevice(link), -22);
+    EXPECT_EQ(instrument.count("logout"), 2);
+    EXPECT_FALSE(link.portHandle.isOpen());
+    EXPECT_EQ(link.request.linkKind, kLinkNone);
+    EXPECT_EQ(link.info.firmwareVersion, 0);
+    EXPECT_FALSE(log.contains("DisconnectDevice successful"));
+}
+
+TEST_F(SessionTest, KeptPortIsNotUsedForAnotherPort) {
+    ScriptedInstrument first(Table({{"get -ver", {"TCD 1.04\r>"}}}));
+    ScriptedInstrument second(Table({{"get -ver", {"KV30 1.23\r>"}}}));
+    LinkOptions options;
+    options.keepPortOpen = 1;
+    ASSERT_EQ(DeviceLinkOptions(link, &options, 1), 1);
+    ConnectRequest request = serialRequest(first);
+    ASSERT_EQ(DeviceConnect(link, &request), 1);
+    ASSERT_EQ(DisconnectDevice(link), 1);
+    ASSERT_TRUE(link.portHandle.isOpen());
+    request = serialRequest(second);
+    ASSERT_EQ(DeviceConnect(link, &request), 1);
+    EXPECT_EQ(link.info.typeCode, 3);
+    EXPECT_EQ(link.portName, second.portPath());
+    EXPECT_EQ(first.count("get -ver"), 1);
 }
 
 TEST_F(SessionTest, KeptPortServesTheNextConnect) {
