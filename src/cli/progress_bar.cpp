@@ -8,8 +8,11 @@ constexpr int kBarWidth = 40;
 constexpr int kLineStep = 10; // percent between plain lines
 // The loader reports every 10 erased segments and every 512 written characters;
 // an operation that ends further from its total than that did not complete.
+// A segment header (6 characters) can step over one write report, so a write
+// may end up to two report steps after its last report.
 constexpr std::uint32_t kEraseReportStep = 10;
 constexpr std::uint32_t kWriteReportStep = 512;
+constexpr std::uint32_t kWriteReportGap = 2 * kWriteReportStep;
 
 const char* Label(char operation) {
     return operation == 'X' ? "Erasing" : operation == 'W' ? "Writing" : "Working";
@@ -25,8 +28,8 @@ bool ProgressBar::update(std::uint32_t total, std::uint32_t done, int phase, cha
     }
     bool stopped = false;
     if (phase == 2) {
-        const std::uint32_t step = operation == 'X' ? kEraseReportStep : kWriteReportStep;
-        stopped = total > lastDone_ + step;
+        const std::uint32_t gap = operation == 'X' ? kEraseReportStep : kWriteReportGap;
+        stopped = total > lastDone_ + gap;
     } else {
         lastDone_ = done < total ? done : total;
     }

@@ -311,6 +311,25 @@ TEST(CliFlash, ReflashesTheSimulatedTcdAndTellsHowLong) {
     EXPECT_NE(logText.find("BSLSendFirmware successful"), std::string::npos);
 }
 
+TEST(CliFlash, AWriteWhoseSegmentHeaderStepsOverAReportEndsComplete) {
+    Simulator sim(Instrument("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    TempDir dir;
+    // The image text's second header lies at 510..515, over the report at 512.
+    const std::string file = dir.file("TCD 1-05.txt");
+    std::ofstream(file, std::ios::binary) << MakeTiText({{0x1200, 252}, {0x1400, 50}}, 7, 0x1200);
+    int status = -1;
+    const std::string output = RunCli("flash --port '" + sim.portPath() + "' --firmware '" + file +
+                                          "' --log '" + dir.file("e.txt") + "'",
+                                      &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Writing: 100%"), std::string::npos) << output;
+    EXPECT_EQ(output.find("stopped"), std::string::npos) << output;
+    DeviceIdentity tcd;
+    SetDeviceIdentity(DeviceType::TCD, 999, &tcd);
+    ExpectMemoryMatches(sim, file, tcd);
+}
+
 TEST(CliFlash, ALostLineSaysThatRunningTheCommandAgainRecovers) {
     Simulator sim(Instrument("TCD", {"drop-after-writes=3"}));
     ASSERT_EQ(sim.start(), 0);
