@@ -3,6 +3,7 @@
 
 #include "loader/loader_programming.h"
 #include "scripted_peer.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,57 @@ TEST_F(Programming, VectorsGoInTableOrderAndWaitForPlus) {
     ASSERT_EQ(peer.chunks().size(), 1U);
     EXPECT_EQ(Payloads(peer.chunks())[0], expected);
 }
+
+struct LogCase {
+    const char* name;
+    int (*run)(BSLContext*);
+    int refusals;
+    std::uint32_t level;
+    const char* line;
+};
+
+class LogLines : public Programming, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(LogLines, NameTheOperationAndItsOutcomeAtTheirLevel) {
+    const LogCase& c = GetParam();
+    setImage("@012000102");
+    context_.tries = 1; // a refused "V" waits out the whole answer time for its "+"
+    // Written at its level, left out one level below it.
+    for (const std::uint32_t verbosity : {c.level, c.level - 1}) {
+        LogCapture log(verbosity);
+        context_.loaderLog = log.get();
+        loader(c.refusals);
+        c.run(&context_);
+        EXPECT_EQ(log.contains(std::string("QuenBSL: ") + c.line), verbosity == c.level)
+            << verbosity << "\n"
+            << log.text();
+        context_.loaderLog = nullptr;
+        peer_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, LogLines,
+    ::testing::Values(
+        LogCase{"EraseINFO", [](BSLContext* c) { return BSLEraseINFO(c, 0x1000, 2, 128, false); },
+                0, kLogMilestone, "BSLEraseINFO successful: 2 segments @ 1100 ("},
+        LogCase{"EraseINFOFailed",
+                [](BSLContext* c) { return BSLEraseINFO(c, 0x1000, 2, 128, false); }, 3, kLogError,
+                "BSLEraseINFO failed with error -1 ("},
+        LogCase{"EraseFlash", [](BSLContext* c) { return BSLEraseFlash(c, 0x1100, 0x1500, false); },
+                0, kLogMilestone, "BSLEraseFlash successful: segment 1100 to 1500 ("},
+        LogCase{"EraseFlashFailed",
+                [](BSLContext* c) { return BSLEraseFlash(c, 0x1100, 0x1500, false); }, 3, kLogError,
+                "BSLEraseFlash failed with error -1 ("},
+        LogCase{"SendFirmware", [](BSLContext* c) { return BSLSendFirmware(c, false); }, 0,
+                kLogMilestone, "BSLSendFirmware successful ("},
+        LogCase{"SendFirmwareFailed", [](BSLContext* c) { return BSLSendFirmware(c, false); }, 3,
+                kLogError, "BSLSendFirmware failed with error -1 ("},
+        LogCase{"SendVectors", [](BSLContext* c) { return BSLSendVectors(c); }, 0, kLogMilestone,
+                "BSLSendVectors successful"},
+        LogCase{"SendVectorsFailed", [](BSLContext* c) { return BSLSendVectors(c); }, 3, kLogError,
+                "BSLSendVectors failed with error -1"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ProgrammingDetached, EveryOperationFailsWithMinus21) {
     BSLContext context;
