@@ -148,11 +148,7 @@ int RunFlash(int argc, char** argv) {
     };
 
     int exit = kExitOk;
-    if (run.loader.status < 0) {
-        std::fprintf(stderr,
-                     "quenbsl-cli: the firmware image built into this program is damaged "
-                     "(error %d). Rebuild or reinstall quenbsl-cli.\n",
-                     static_cast<int>(run.loader.status));
+    if (!EmbeddedImageInstalled(run.loader)) {
         exit = kExitFailed;
     } else if (const auto file = args.value("--firmware");
                file && !LoadFirmwareFile(&run.loader, *file)) {

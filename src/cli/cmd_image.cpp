@@ -61,11 +61,7 @@ int RunImage(int argc, char** argv) {
     BSLContext context;
     BSLCreate(&context, nullptr);
     int exit = kExitOk;
-    if (context.status < 0) {
-        std::fprintf(stderr,
-                     "quenbsl-cli: the firmware image built into this program is damaged "
-                     "(error %d). Rebuild or reinstall quenbsl-cli.\n",
-                     static_cast<int>(context.status));
+    if (!EmbeddedImageInstalled(context)) {
         exit = kExitFailed;
     } else if (args.positional().empty()) {
         PrintImage(context, true);

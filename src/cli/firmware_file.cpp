@@ -23,3 +23,14 @@ bool LoadFirmwareFile(BSLContext* context, const std::string& path) {
     }
     return false;
 }
+
+bool EmbeddedImageInstalled(const BSLContext& context) {
+    if (context.status >= 0) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "quenbsl-cli: the firmware image built into this program is damaged "
+                 "(error %d). Rebuild or reinstall quenbsl-cli.\n",
+                 static_cast<int>(context.status));
+    return false;
+}
