@@ -157,7 +157,10 @@ constexpr SettingRow kSettingRows[] = {
      [](const DeviceInfo& i) { return std::to_string(i.measurementInterval); }},
     {kHavePadc, "PADC", [](const DeviceInfo& i) { return std::to_string(i.padc) + " Hz"; }},
     {kHavePorts, "Sensor ports", [](const DeviceInfo& i) { return Bytes(i.ports); }},
-    {kHaveRadioMode, "Radio mode", [](const DeviceInfo& i) { return std::to_string(i.radioMode); }},
+    {kHaveRadioMode, "Radio mode",
+     [](const DeviceInfo& i) {
+         return std::to_string(i.radioMode) + " (" + RadioModeName(i.radioMode) + ")";
+     }},
     {kHaveRadioChannel, "Radio channel",
      [](const DeviceInfo& i) { return std::to_string(i.radioChannel); }},
     {kHaveRadioSubchannel, "Radio subchannel",

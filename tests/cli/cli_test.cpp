@@ -36,7 +36,7 @@ TEST(Cli, WrongCommandLinesExitWithTwoAndSayHow) {
     }
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* command : {"ports", "identify", "image", "flash"}) {
+    for (const char* command : {"ports", "identify", "image", "flash", "set-time", "erase-data"}) {
         EXPECT_TRUE(Has(help, command)) << command;
     }
     EXPECT_EQ(Cli({"--version"}).exitCode, 0);
@@ -82,6 +82,28 @@ TEST(Cli, AnInterruptedFlashIsFinishedByRunningItAgain) {
     EXPECT_EQ(finished.exitCode, 0) << finished.output;
     const Result identified = Cli({"identify", "--port", sim.port(), "--log", log});
     EXPECT_TRUE(Has(identified, "TCD 1.04")) << identified.output;
+}
+
+TEST(Cli, SettingsClockAndDataEraseOnALogger) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    Sim sim({"--type", "KV30", "--version", "1.14", "--setting", "name=SITE7"});
+    const Result settings = Cli({"identify", "--port", sim.port(), "--settings", "--log", log});
+    EXPECT_EQ(settings.exitCode, 0) << settings.output;
+    EXPECT_TRUE(Has(settings, "SITE7")) << settings.output;
+    EXPECT_TRUE(Has(settings, "Read 15 of 15 settings.")) << settings.output;
+
+    const Result clock = Cli({"set-time", "--port", sim.port(), "--log", log});
+    EXPECT_EQ(clock.exitCode, 0) << clock.output;
+    EXPECT_TRUE(Has(clock, "(local time)")) << clock.output;
+
+    // Without a terminal to ask on, the erase needs --yes.
+    const Result refused = Cli({"erase-data", "--port", sim.port(), "--log", log});
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_TRUE(Has(refused, "--yes")) << refused.output;
+    const Result erased = Cli({"erase-data", "--port", sim.port(), "--yes", "--log", log});
+    EXPECT_EQ(erased.exitCode, 0) << erased.output;
+    EXPECT_TRUE(Has(erased, "SITE7")) << erased.output;
 }
 
 TEST(Cli, ImageShowsTheEmbeddedFirmwareAndPortsListsWithoutFailing) {
