@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDefaultSerialTries = 3;
-constexpr std::uint32_t kDefaultRadioTries = 5;
-
 // Words the instruments take as commands or answers; no device may be named so.
 constexpr std::array<std::string_view, 25> kReservedNames{
     "ERROR", "Unsupported", "volt",   "show", "yes",  "hertz", "time", "dump", "erase",
@@ -48,10 +45,7 @@ void DeviceLinkCreate(DeviceLink* link, ErrorLog* log) {
         return;
     }
     link->status = kDeviceOk;
-    link->options = LinkOptions{};
-    link->options.keepPortOpen = 0;
-    link->options.serialTries = kDefaultSerialTries;
-    link->options.radioTries = kDefaultRadioTries;
+    link->options = LinkOptions{}; // nothing kept or traced, 3 serial and 5 radio tries
     link->log = log;
     link->commandLog = log;
     link->request = ConnectRequest{};

@@ -99,10 +99,15 @@ inline constexpr std::uint32_t kCapAdcShort = 0x100000;    // one slope and one 
 inline constexpr std::uint32_t kTraitKnown = 0x4000;
 inline constexpr std::uint32_t kTraitRadio = 0x4001;
 
+// Attempts per command when the options leave them at 0.
+inline constexpr std::uint32_t kDefaultSerialTries = 3;
+inline constexpr std::uint32_t kDefaultRadioTries = 5;
+
 struct LinkOptions {
-    std::uint8_t keepPortOpen = 0;   // a failed connect or a disconnect keeps the port (at 9600)
-    std::uint32_t serialTries = 3;   // attempts per command on a direct serial link, 1 to 12
-    std::uint32_t radioTries = 5;    // attempts per command over the radio, 1 to 12
+    std::uint8_t keepPortOpen = 0; // a failed connect or a disconnect keeps the port (at 9600)
+    // Attempts per command on a direct serial link and over the radio, 1 to 12.
+    std::uint32_t serialTries = kDefaultSerialTries;
+    std::uint32_t radioTries = kDefaultRadioTries;
     std::uint8_t reportProgress = 0; // long operations call the progress hook
     std::int8_t traceMode = 0;       // 0 none, 1 answers, 2 commands, 3 both
     std::uint32_t extraWait = 0;     // ms added to every command's time-out, at most 30000
@@ -127,8 +132,8 @@ struct DeviceInfo {
     std::uint32_t capabilities = 0;
     std::uint8_t typeCode = 0; // a LoggerKind
     FixedText<32> typeName;
-    std::uint8_t newFirmware =
-        0; // answers "get -ver"; clear for the old firmware that only knows "show"
+    // Answers "get -ver"; clear for the old firmware that only knows "show".
+    std::uint8_t newFirmware = 0;
     FixedText<kDeviceNameSize> deviceName;
     FixedText<16> serialNumber;
     FixedText<24> versionText;        // type word, a space, version digits (at most 20 characters)
