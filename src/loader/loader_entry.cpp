@@ -235,6 +235,8 @@ int BSLConnect(BSLContext* context, const char* portName, std::uint32_t loaderBa
             result = kBSLFirmwareRefused;
             continue;
         }
+        // A number of 0 or below is no version (and would read as a failure
+        // code): such an answer starts the next try like any other.
         int version = 0;
         if (std::sscanf(reply, "+%d+", &version) == 1 && version > 0) {
             context->loaderVersion = version;

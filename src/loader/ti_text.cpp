@@ -97,7 +97,7 @@ int BSLLoadTIFile(BSLContext* context, const char* path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     std::string content;
     TiTextImage image;
-    int error = file ? 0 : errno;
+    int error = file ? 0 : (errno != 0 ? errno : EIO); // never read through a null file
     TiTextFault fault = TiTextFault::None;
     try {
         if (error == 0) {

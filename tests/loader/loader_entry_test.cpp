@@ -15,11 +15,16 @@
 
 namespace {
 
-// The far end's answers to the boot command, to a lone carriage return and to "P".
+constexpr const char* kBoot = "boot QALT\r";
+constexpr const char* kVersionRequest = "g.0095\r";
+
+// The far end's answers to the boot command, to a lone carriage return, to
+// "P" and to the version request.
 struct Handshake {
     std::string boot;
     std::string prompt;
     std::string hash;
+    std::string version;
 };
 
 ScriptedPeer::Script Answering(const Handshake& answers) {
@@ -30,11 +35,12 @@ ScriptedPeer::Script Answering(const Handshake& answers) {
         if (chunk == "P") {
             return answers.hash;
         }
+        if (chunk == kVersionRequest) {
+            return answers.version;
+        }
         return chunk.rfind("boot", 0) == 0 ? answers.boot : std::string();
     };
 }
-
-constexpr const char* kBoot = "boot QALT\r";
 
 class Entry : public ::testing::Test {
 protected:
@@ -160,6 +166,55 @@ INSTANTIATE_TEST_SUITE_P(
         // The prompt counts anywhere in the answer.
         CheckCase{"Waiting", "x$", -81, "BSLCheck found the QuenBSL waiting for a connection"},
         CheckCase{"Silent", "", -21, "BSLCheck didn't get a response from the QuenBSL"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct ConnectCase {
+    const char* name;
+    Handshake answers;
+    int result;
+    std::vector<std::string> sent;
+    const char* log;
+};
+
+class Connect : public Entry, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(Connect, InvokesTheLoaderFallsBackOnTheProbeAndReadsTheVersion) {
+    const ConnectCase& c = GetParam();
+    ScriptedPeer peer(pty_, Answering(c.answers));
+    EXPECT_EQ(BSLConnect(&context_, pty_.slavePath().c_str(), 9600, true, 1), c.result);
+    EXPECT_EQ(peer.chunks(), c.sent);
+    EXPECT_EQ(context_.connected, c.result > 0);
+    EXPECT_EQ(context_.portHandle.isOpen(), c.result > 0);
+    if (c.result > 0) {
+        EXPECT_EQ(context_.loaderVersion, c.result);
+    }
+    EXPECT_TRUE(log_.contains(c.log)) << log_.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Connect,
+    ::testing::Values(ConnectCase{"FromRunningFirmware",
+                                  {"OK\r", "$", "#", "+12+\r"},
+                                  12,
+                                  {kBoot, "\r", "P", kVersionRequest},
+                                  "BSLConnect connected to device running QuenBSL version 12"},
+                      // The firmware refuses, but the probe finds the loader active: go on.
+                      ConnectCase{"ActiveLoaderFoundByTheProbe",
+                                  {"ERROR\r", "?\r", "", "+7+\r"},
+                                  7,
+                                  {kBoot, "\r", kVersionRequest},
+                                  "BSLCheck found the QuenBSL already active"},
+                      // A loader that only waits for a connection is not taken by the probe.
+                      ConnectCase{"WaitingLoaderEndsTheConnection",
+                                  {"ERROR\r", "$", "#", "+7+\r"},
+                                  -110,
+                                  {kBoot, "\r"},
+                                  "BSLConnect failed to connect to device (error -110)"},
+                      ConnectCase{"VersionRefused",
+                                  {"OK\r", "$", "#", "-\r"},
+                                  -1,
+                                  {kBoot, "\r", "P", kVersionRequest},
+                                  "BSLConnect failed to connect to device (error -1)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Entry, ConnectWithoutTriesAsksNothingAndReportsNoConnection) {
