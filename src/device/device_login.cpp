@@ -51,7 +51,14 @@ int SendWake(DeviceLink& link) {
                 pause = kWakePacketGapMs - spent;
             }
         }
-        QSWrite(link, "\r", 1, nullptr);
+        // A port that went away would otherwise take the whole sequence's
+        // fifty seconds to fail, one packet at a time.
+        if (QSWrite(link, "\r", 1, nullptr) < 0) {
+            ErrorLogPrint(link.commandLog, kLogError, LinkModule(link),
+                          "SendWake lost the port after sending %d of %d packets",
+                          static_cast<int>(packet), static_cast<int>(kWakePackets));
+            return kDeviceNoAnswer;
+        }
         MsWait(pause);
     }
     if (tooSlow) {

@@ -368,6 +368,9 @@ TEST_F(SessionTest, VanishedInstrumentEndsWithAClosedPort) {
     ASSERT_EQ(DeviceConnect(link, &request), 1);
     instrument.hangUp();
     EXPECT_EQ(VerCommand(link, 1), -21);
+    // The wake sequence stops at its first packet instead of writing into the void.
+    EXPECT_EQ(SendWake(link), -21);
+    EXPECT_TRUE(log.contains("SendWake lost the port after sending 0 of 909 packets"));
     DisconnectDevice(link);
     EXPECT_FALSE(link.portHandle.isOpen());
     EXPECT_EQ(link.request.linkKind, kLinkNone);
