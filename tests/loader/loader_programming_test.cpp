@@ -178,6 +178,13 @@ TEST_F(Programming, SendFirmwareReportsEvery512CharactersAndCanBeStopped) {
     EXPECT_EQ(peer.chunks().size(), 2U);
 }
 
+TEST_F(Programming, SendFirmwareRefusesACutOffSegmentHeader) {
+    ScriptedPeer& peer = loader();
+    setImage("@01200ABCD@012");
+    EXPECT_EQ(BSLSendFirmware(&context_, false), -100);
+    EXPECT_EQ(Payloads(peer.chunks()), (std::vector<std::string>{"@1200", "WABCD"}));
+}
+
 TEST_F(Programming, SendFirmwareWithoutAnImageFails) {
     loader();
     context_.imageText.reset();

@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"OddVectorSegment", "@FFE0\n00 12 34\nq", -100, ""},
         ImageCase{"VectorWordsBeyondFFFE", "@FFFE\n00 12 34 56\nq", -100, ""},
         ImageCase{"OddVectorAddress", "@FFE1\n00 12\nq", -100, ""},
+        // 0xFFFF is the reset vector's high byte, not the start of a segment to program.
+        ImageCase{"SegmentAtFFFF", "@1200\n01 02\n@FFFF\n12\n" + kVectors + "q", -100, ""},
         ImageCase{"BinaryBytes", std::string("@1200\n\0 01\xff\x80", 11) + kVectors + "q", 1,
                   "@01200FF01"}),
     [](const auto& p) { return std::string(p.param.name); });
