@@ -243,6 +243,9 @@ int BSLConnect(BSLContext* context, const char* portName, std::uint32_t loaderBa
             result = version;
             break;
         }
+        // Without a version the loader has not been heard: the tries must not
+        // end as a connection.
+        result = kBSLRefusedCommand;
     }
 
     if (result < 0) {

@@ -214,6 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"OK\r", "$", "#", "-\r"},
                                   -1,
                                   {kBoot, "\r", "P", kVersionRequest},
+                                  "BSLConnect failed to connect to device (error -1)"},
+                      // An answer without a version number is no connection either.
+                      ConnectCase{"AnswerWithoutVersion",
+                                  {"OK\r", "$", "#", "+abc+\r"},
+                                  -1,
+                                  {kBoot, "\r", "P", kVersionRequest},
                                   "BSLConnect failed to connect to device (error -1)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
