@@ -25,10 +25,6 @@ void Connect(SimHost& host) {
     ASSERT_EQ(host.exchange("P", '#'), "#");
 }
 
-std::string Command(SimHost& host, char letter, std::string_view payload) {
-    return host.exchange(LoaderFrame(letter, payload), '\r');
-}
-
 TEST(FaultSyntax, AcceptsTheDocumentedFormsOnly) {
     const char* good[] = {"echo",
                           "errors",

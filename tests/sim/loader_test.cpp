@@ -9,15 +9,6 @@
 
 namespace {
 
-SimConfig Config(const std::string& type, const std::string& version = "1.03",
-                 const std::string& next = "") {
-    SimConfig config;
-    config.type = type;
-    config.version = version;
-    config.nextVersion = next;
-    return config;
-}
-
 // Boot command, carriage return, "P": the loader is connected afterwards.
 void Connect(SimHost& host, speed_t loaderSpeed = B9600) {
     ASSERT_EQ(host.exchange("boot QALT\r", '\r'), "\rOK\r");
@@ -25,10 +16,6 @@ void Connect(SimHost& host, speed_t loaderSpeed = B9600) {
     host.setBaud(loaderSpeed);
     ASSERT_EQ(host.exchange("\r", '$'), "$");
     ASSERT_EQ(host.exchange("P", '#'), "#");
-}
-
-std::string Command(SimHost& host, char letter, std::string_view payload) {
-    return host.exchange(LoaderFrame(letter, payload), '\r');
 }
 
 std::uint16_t WordAt(const std::vector<std::uint8_t>& memory, std::uint32_t address) {
@@ -51,7 +38,7 @@ class LoaderFrames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(LoaderFrames, ChecksumIsVerified) {
     const FrameCase& c = GetParam();
-    SimConfig config = Config(c.type);
+    SimConfig config = InstrumentConfig(c.type);
     Simulator sim(config);
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
@@ -71,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, LoaderFrames,
                                            FrameCase{"VS4", "g.0095\r", "+12+\r"}));
 
 TEST(LoaderEntry, HandshakeAndWhatTheHostHearsInEachState) {
-    Simulator sim(Config("TCD"));
+    Simulator sim(InstrumentConfig("TCD"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     EXPECT_EQ(host.exchange("boot QALT\r", '\r'), "\rOK\r");
@@ -86,7 +73,7 @@ TEST(LoaderEntry, HandshakeAndWhatTheHostHearsInEachState) {
 }
 
 TEST(LoaderEntry, Vs4LoaderTalksAt57600) {
-    Simulator sim(Config("VS4", "2.10"));
+    Simulator sim(InstrumentConfig("VS4", "2.10"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     ASSERT_EQ(host.exchange("boot QALT\r", '\r'), "\rOK\r");
@@ -98,7 +85,7 @@ TEST(LoaderEntry, Vs4LoaderTalksAt57600) {
 }
 
 TEST(LoaderCommands, StrictAboutWhatTheyTake) {
-    Simulator sim(Config("TCD"));
+    Simulator sim(InstrumentConfig("TCD"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     Connect(host);
@@ -163,7 +150,7 @@ void Program(SimHost& host, const Session& s) {
 }
 
 TEST(LoaderSession, WritesTheImageAndRestartsIntoTheNewFirmware) {
-    Simulator sim(Config("TCD", "1.03", "1.04"));
+    Simulator sim(InstrumentConfig("TCD", "1.03", "1.04"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     Connect(host);
@@ -193,7 +180,7 @@ TEST(LoaderSession, WritesTheImageAndRestartsIntoTheNewFirmware) {
 }
 
 TEST(LoaderSession, IncompleteEraseLeavesCorruptCode) {
-    Simulator sim(Config("KV30", "1.18"));
+    Simulator sim(InstrumentConfig("KV30", "1.18"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     Connect(host);
@@ -206,7 +193,7 @@ TEST(LoaderSession, IncompleteEraseLeavesCorruptCode) {
 }
 
 TEST(LoaderSession, WriteOverUnerasedFlashLeavesCorruptCode) {
-    Simulator sim(Config("TCD"));
+    Simulator sim(InstrumentConfig("TCD"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     Connect(host);
@@ -222,7 +209,7 @@ TEST(LoaderSession, WriteOverUnerasedFlashLeavesCorruptCode) {
 }
 
 TEST(LoaderSession, Vs4UsesFiveDigitAddressesAndA128KSpace) {
-    Simulator sim(Config("VS4", "2.10", "2.11"));
+    Simulator sim(InstrumentConfig("VS4", "2.10", "2.11"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     Connect(host, B57600);

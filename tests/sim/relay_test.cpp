@@ -24,10 +24,6 @@ std::string Sdi(SimHost& host, const std::string& command) {
     return host.exchange("|" + command, '\n');
 }
 
-std::string Command(SimHost& host, char letter, std::string_view payload) {
-    return host.exchange(LoaderFrame(letter, payload), '\r');
-}
-
 TEST(Relay, SwitchesOnTheRelayCharactersAndRelaysSdi12) {
     Simulator sim(Config("TCD"));
     ASSERT_EQ(sim.start(), 0);

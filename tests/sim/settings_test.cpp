@@ -8,13 +8,6 @@
 
 namespace {
 
-SimConfig Config(const std::string& type, const std::string& version = "1.03") {
-    SimConfig config;
-    config.type = type;
-    config.version = version;
-    return config;
-}
-
 struct Exchange {
     const char* command;
     const char* answer;
@@ -40,7 +33,7 @@ class SettingsRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(SettingsRoundTrip, SetThenGet) {
     const RoundTrip& c = GetParam();
-    Simulator sim(Config(c.type, c.version));
+    Simulator sim(InstrumentConfig(c.type, c.version));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     ExpectAnswers(host, c.exchanges);
@@ -118,7 +111,7 @@ TEST(SettingsCapabilities, MissingSettingsAreUnsupported) {
         {"CR70", "1.50", "get -x\r", "\r\n0.981\r\n>"},
     };
     for (const Case& c : cases) {
-        Simulator sim(Config(c.type, c.version));
+        Simulator sim(InstrumentConfig(c.type, c.version));
         ASSERT_EQ(sim.start(), 0);
         SimHost host(sim.portPath());
         EXPECT_EQ(host.exchange(c.command), c.answer)
@@ -127,7 +120,7 @@ TEST(SettingsCapabilities, MissingSettingsAreUnsupported) {
 }
 
 TEST(SettingsValues, MalformedValuesAreRefusedAndChangeNothing) {
-    Simulator sim(Config("KV30", "1.18"));
+    Simulator sim(InstrumentConfig("KV30", "1.18"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     const std::string ports = sim.setting("ports");
@@ -152,7 +145,7 @@ TEST(SettingsValues, MalformedValuesAreRefusedAndChangeNothing) {
 }
 
 TEST(SettingsValues, NoRadioModuleAndUninitialisedLogger) {
-    Simulator sim(Config("KV30", "1.18"));
+    Simulator sim(InstrumentConfig("KV30", "1.18"));
     sim.setSetting("rver", "No Radio");
     ASSERT_EQ(sim.start(), 0);
     ASSERT_TRUE(sim.addFault("no-name"));
@@ -164,7 +157,7 @@ TEST(SettingsValues, NoRadioModuleAndUninitialisedLogger) {
 }
 
 TEST(SettingsValues, KeptAcrossAReflash) {
-    Simulator sim(Config("TCD", "1.03"));
+    Simulator sim(InstrumentConfig("TCD", "1.03"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     ASSERT_EQ(host.exchange("set -sn KEEP-1\r"), "\rOK\r>");
@@ -180,7 +173,7 @@ TEST(SettingsValues, KeptAcrossAReflash) {
 // The old Kv3 firmware has no "get": it shows its identity on one page, writes
 // settings with a bare prompt, and hands the line to its radio module on "term".
 TEST(OldKv3Firmware, ShowPageHertzTimeAndTerm) {
-    SimConfig config = Config("KV3", "1.65");
+    SimConfig config = InstrumentConfig("KV3", "1.65");
     config.oldFirmware = true;
     Simulator sim(config);
     ASSERT_EQ(sim.start(), 0);
@@ -213,7 +206,7 @@ TEST(OldKv3Firmware, ShowPageHertzTimeAndTerm) {
 }
 
 TEST(OldKv3Firmware, BelowVersion165HasNoHertz) {
-    SimConfig config = Config("KV3", "1.20");
+    SimConfig config = InstrumentConfig("KV3", "1.20");
     config.oldFirmware = true;
     Simulator sim(config);
     ASSERT_EQ(sim.start(), 0);
@@ -223,7 +216,7 @@ TEST(OldKv3Firmware, BelowVersion165HasNoHertz) {
 }
 
 TEST(SettingsConfiguration, OldFirmwareIsForTheKv3Only) {
-    SimConfig config = Config("KV30", "1.18");
+    SimConfig config = InstrumentConfig("KV30", "1.18");
     config.oldFirmware = true;
     EXPECT_EQ(Simulator(config).start(), -EINVAL);
 }

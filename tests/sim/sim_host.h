@@ -1,6 +1,9 @@
 #pragma once
 // The host's end of a simulated instrument's line for the simulator's own
-// tests: the slave side of its pseudo-terminal, raw, at a chosen rate.
+// tests: the slave side of its pseudo-terminal, raw, at a chosen rate, and the
+// small pieces those tests share.
+
+#include "sim/simulator.h"
 
 #include <cerrno>
 #include <chrono>
@@ -116,6 +119,22 @@ inline std::string LoaderFrame(char letter, std::string_view payload) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(sum % 65535));
     return std::string(1, letter) + std::string(payload) + "." + digits + "\r";
+}
+
+// One framed loader command and its answer, up to the carriage return.
+inline std::string Command(SimHost& host, char letter, std::string_view payload) {
+    return host.exchange(LoaderFrame(letter, payload), '\r');
+}
+
+// An instrument of `type` running firmware `version`; `next` is the version
+// it reports after a reflash (empty: the same).
+inline SimConfig InstrumentConfig(const std::string& type, const std::string& version = "1.03",
+                                  const std::string& next = "") {
+    SimConfig config;
+    config.type = type;
+    config.version = version;
+    config.nextVersion = next;
+    return config;
 }
 
 // Waits up to `ms` for `condition`; true when it came.

@@ -12,13 +12,6 @@
 
 namespace {
 
-SimConfig Config(const std::string& type, const std::string& version = "1.03") {
-    SimConfig config;
-    config.type = type;
-    config.version = version;
-    return config;
-}
-
 struct VersionCase {
     const char* type;
     const char* version;
@@ -32,7 +25,7 @@ class FirmwareAnswers : public ::testing::TestWithParam<VersionCase> {};
 // with CR LF; the version answer starts with a lone CR on all of them.
 TEST_P(FirmwareAnswers, VersionAndValueForms) {
     const VersionCase& c = GetParam();
-    Simulator sim(Config(c.type, c.version));
+    Simulator sim(InstrumentConfig(c.type, c.version));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     EXPECT_EQ(host.exchange("get -ver\r"), c.versionAnswer);
@@ -48,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"FC", "1.30", "\rFC 1.30\r\n>", "\r\n87\r\n>"}));
 
 TEST(Firmware, AnswersTheBasicCommands) {
-    Simulator sim(Config("TCD"));
+    Simulator sim(InstrumentConfig("TCD"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     struct Exchange {
@@ -82,7 +75,7 @@ TEST(Firmware, AnswersTheBasicCommands) {
 }
 
 TEST(Firmware, ClockReadsBackWhatWasSet) {
-    Simulator sim(Config("SXIG"));
+    Simulator sim(InstrumentConfig("SXIG"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     host.exchange("set -t 9:5:7\r");
@@ -96,14 +89,14 @@ TEST(Firmware, ClockReadsBackWhatWasSet) {
 }
 
 TEST(Firmware, FieldCheckReportsItsHardwareRevision) {
-    Simulator sim(Config("FC"));
+    Simulator sim(InstrumentConfig("FC"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     EXPECT_EQ(host.exchange("get -hver\r"), "\r\nB\r\n>");
 }
 
 TEST(Firmware, EmptyLinesAndLineFeedsGetNoAnswer) {
-    Simulator sim(Config("KV30"));
+    Simulator sim(InstrumentConfig("KV30"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     host.send("\r\r\n\r");
@@ -112,7 +105,7 @@ TEST(Firmware, EmptyLinesAndLineFeedsGetNoAnswer) {
 }
 
 TEST(Firmware, OverlongLineIsAnsweredWithAnError) {
-    Simulator sim(Config("TCD"));
+    Simulator sim(InstrumentConfig("TCD"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     EXPECT_EQ(host.exchange(std::string(1000, 'x') + "\r"), "\r?\r>");
@@ -120,7 +113,7 @@ TEST(Firmware, OverlongLineIsAnsweredWithAnError) {
 }
 
 TEST(LineSpeed, HostAtAnotherRateGetsNoAnswer) {
-    Simulator sim(Config("TCD"));
+    Simulator sim(InstrumentConfig("TCD"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath(), B19200);
     host.send("get -ver\r");
@@ -134,7 +127,7 @@ TEST(LineSpeed, HostAtAnotherRateGetsNoAnswer) {
 }
 
 TEST(LineSpeed, SetBaudAnswersAtTheOldRateThenChanges) {
-    Simulator sim(Config("KV30", "1.18"));
+    Simulator sim(InstrumentConfig("KV30", "1.18"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     EXPECT_EQ(host.exchange("set -baud 3\r"), "\rOK\r>");
@@ -147,7 +140,7 @@ TEST(LineSpeed, SetBaudAnswersAtTheOldRateThenChanges) {
 }
 
 TEST(Line, SurvivesTheHostClosingAndReopeningThePort) {
-    Simulator sim(Config("TCD"));
+    Simulator sim(InstrumentConfig("TCD"));
     ASSERT_EQ(sim.start(), 0);
     SimHost host(sim.portPath());
     EXPECT_EQ(host.exchange("get -ver\r"), "\rTCD 1.03\r>");
@@ -158,7 +151,7 @@ TEST(Line, SurvivesTheHostClosingAndReopeningThePort) {
 }
 
 TEST(Line, StopAndStartPlugsInAgainOnANewPort) {
-    Simulator sim(Config("TCD"));
+    Simulator sim(InstrumentConfig("TCD"));
     ASSERT_EQ(sim.start(), 0);
     EXPECT_EQ(sim.mode(), SimMode::Firmware);
     sim.stop();
@@ -171,7 +164,7 @@ TEST(Line, StopAndStartPlugsInAgainOnANewPort) {
 
 TEST(Line, LinkPointsAtThePortWhileServing) {
     TempDir dir;
-    SimConfig config = Config("TCD");
+    SimConfig config = InstrumentConfig("TCD");
     config.linkPath = dir.file("instrument");
     Simulator sim(config);
     ASSERT_EQ(sim.start(), 0);
@@ -182,11 +175,11 @@ TEST(Line, LinkPointsAtThePortWhileServing) {
 }
 
 TEST(Configuration, UnknownTypeOrBadVersionIsRefused) {
-    EXPECT_EQ(Simulator(Config("XYZ")).start(), -EINVAL);
-    EXPECT_EQ(Simulator(Config("tcd")).start(), -EINVAL);
-    EXPECT_EQ(Simulator(Config("TCD", "1")).start(), -EINVAL);
-    EXPECT_EQ(Simulator(Config("TCD", "1.0a")).start(), -EINVAL);
-    SimConfig next = Config("TCD");
+    EXPECT_EQ(Simulator(InstrumentConfig("XYZ")).start(), -EINVAL);
+    EXPECT_EQ(Simulator(InstrumentConfig("tcd")).start(), -EINVAL);
+    EXPECT_EQ(Simulator(InstrumentConfig("TCD", "1")).start(), -EINVAL);
+    EXPECT_EQ(Simulator(InstrumentConfig("TCD", "1.0a")).start(), -EINVAL);
+    SimConfig next = InstrumentConfig("TCD");
     next.nextVersion = "x";
     EXPECT_EQ(Simulator(next).start(), -EINVAL);
 }
