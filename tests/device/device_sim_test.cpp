@@ -7,6 +7,7 @@
 #include "device/device_link.h"
 #include "device/device_session.h"
 
+#include "device/sim_link_test.h"
 #include "sim/simulator.h"
 #include "support/log_capture.h"
 
@@ -22,11 +23,6 @@ SimConfig Config(const std::string& type, const std::string& version = "1.23") {
     config.type = type;
     config.version = version;
     return config;
-}
-
-int Count(const Simulator& sim, const std::string& line) {
-    const std::vector<std::string> seen = sim.commandsReceived();
-    return static_cast<int>(std::count(seen.begin(), seen.end(), line));
 }
 
 class SimSessionTest : public ::testing::Test {

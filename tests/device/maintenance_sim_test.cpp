@@ -8,6 +8,7 @@
 #include "device/maintenance.h"
 
 #include "device/scripted_instrument.h"
+#include "device/sim_link_test.h"
 #include "sim/simulator.h"
 #include "support/log_capture.h"
 #include "transport/timing.h"
@@ -28,36 +29,7 @@ constexpr std::int64_t kMarch2021 = 7732LL * 86400 + 9 * 3600 + 5 * 60 + 7;
 // The clocks run on while a test talks to them.
 constexpr std::int64_t kClockSlack = 5;
 
-class MaintenanceTest : public ::testing::Test {
-protected:
-    void SetUp() override { DeviceLinkCreate(&link, log.get()); }
-    void TearDown() override {
-        DeviceLinkFree(&link, 0);
-        sim.reset();
-    }
-
-    void connect(const std::string& type, const std::string& version, bool oldFirmware = false) {
-        SimConfig config;
-        config.type = type;
-        config.version = version;
-        config.oldFirmware = oldFirmware;
-        sim = std::make_unique<Simulator>(config);
-        ASSERT_EQ(sim->start(), 0);
-        ConnectRequest request;
-        request.portName.assign(sim->portPath());
-        request.linkKind = kLinkSerial;
-        ASSERT_EQ(DeviceConnect(link, &request), 1);
-    }
-
-    std::vector<std::string> since(std::size_t mark) const {
-        const std::vector<std::string> all = sim->commandsReceived();
-        return {all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()};
-    }
-
-    LogCapture log;
-    DeviceLink link;
-    std::unique_ptr<Simulator> sim;
-};
+class MaintenanceTest : public SimLinkTest {};
 
 std::int64_t LocalNowSince2000() {
     return static_cast<std::int64_t>(std::time(nullptr)) + LocalUtcOffset() -

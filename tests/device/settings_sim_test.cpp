@@ -9,6 +9,7 @@
 #include "device/device_session.h"
 #include "device/settings_commands.h"
 
+#include "device/sim_link_test.h"
 #include "sim/simulator.h"
 #include "support/log_capture.h"
 
@@ -20,47 +21,14 @@
 
 namespace {
 
-int Count(const Simulator& sim, const std::string& line) {
-    const std::vector<std::string> seen = sim.commandsReceived();
-    return static_cast<int>(std::count(seen.begin(), seen.end(), line));
-}
-
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public SimLinkTest {
 protected:
-    void SetUp() override { DeviceLinkCreate(&link, log.get()); }
-    void TearDown() override {
-        DeviceLinkFree(&link, 0);
-        sim.reset();
-    }
-
-    // Starts a simulated instrument and connects to it over the serial line.
     void connect(const std::string& type, const std::string& version, bool oldFirmware = false,
                  std::uint32_t tries = 3) {
-        SimConfig config;
-        config.type = type;
-        config.version = version;
-        config.oldFirmware = oldFirmware;
-        sim = std::make_unique<Simulator>(config);
-        ASSERT_EQ(sim->start(), 0);
         LinkOptions options;
         options.serialTries = tries;
-        ASSERT_EQ(DeviceLinkOptions(link, &options, 1), 1);
-        ConnectRequest request;
-        request.portName.assign(sim->portPath());
-        request.linkKind = kLinkSerial;
-        ASSERT_EQ(DeviceConnect(link, &request), 1);
+        SimLinkTest::connect(type, version, oldFirmware, &options);
     }
-
-    // The firmware command lines the instrument received from now on.
-    std::size_t mark() const { return sim->commandsReceived().size(); }
-    std::vector<std::string> since(std::size_t mark) const {
-        const std::vector<std::string> all = sim->commandsReceived();
-        return {all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()};
-    }
-
-    LogCapture log;
-    DeviceLink link;
-    std::unique_ptr<Simulator> sim;
 };
 
 // Every setting value of a record, for comparing two of them.
