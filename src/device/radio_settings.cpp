@@ -289,6 +289,9 @@ int MSRadioCommand(DeviceLink& link, std::int32_t* channel, std::int32_t* subcha
         if (run.result < 0 || run.failed != 0) {
             if (run.done != 0) {
                 run.result = kDeviceSomeFailed;
+            } else if (run.result > 0) {
+                // Every item wanted failed on answers that were not understood.
+                run.result = kDeviceNotUnderstood;
             }
             ErrorLogPrint(link.commandLog, kLogError, LinkModule(link),
                           "MSRadioCommand failed with error %d setting %d (%d ms)", run.result,

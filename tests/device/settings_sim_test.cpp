@@ -295,6 +295,24 @@ TEST_F(SettingsTest, RadioSettingsOfALogger) {
     EXPECT_EQ(since(before), std::vector<std::string>{"set -rsch BEEF"});
 }
 
+TEST_F(SettingsTest, RadioAnswersThatAreNotUnderstoodAreNoSuccess) {
+    connect("KV30", "1.23");
+    DeviceInfo& info = link.info;
+    sim->setSetting("radio.channel", "9"); // above the highest channel
+    std::uint32_t mask = kHaveRadioChannel;
+    EXPECT_EQ(MSRadioCommand(link, &info.radioChannel, nullptr, nullptr, kDirectionRead, &mask),
+              -30);
+    EXPECT_EQ(mask, 0U);
+    EXPECT_TRUE(log.contains("MSRadioCommand could not find rch"));
+
+    sim->setSetting("rver", "1A0G7");
+    mask = kHaveRadioSubchannel | kHaveRadioVersion;
+    EXPECT_EQ(MSRadioCommand(link, nullptr, &info.radioSubchannel, &info.radioVersion,
+                             kDirectionRead, &mask),
+              -35);
+    EXPECT_EQ(mask, kHaveRadioSubchannel);
+}
+
 TEST_F(SettingsTest, KV3ConfirmsARadioChannelTwice) {
     connect("KV3", "2.10");
     link.info.radioChannel = 2;
