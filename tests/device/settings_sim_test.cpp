@@ -505,6 +505,24 @@ TEST_F(SettingsTest, DeviceSettingsStopsAtAnEmptyName) {
     EXPECT_EQ(Count(*sim, "get -sn"), 0);
 }
 
+TEST_F(SettingsTest, DeviceSettingsStopsAtAnEchoButGoesOnAfterAnError) {
+    connect("KV30", "1.23");
+    sim->setSetting("name", "RIVER1");
+    ASSERT_TRUE(sim->addFault("errors=3")); // every attempt of the name
+    DeviceInfo info;
+    std::uint32_t mask = kHaveName | kHaveSerialNumber;
+    EXPECT_EQ(DeviceSettings(link, &info, &mask, kDirectionRead), -35);
+    EXPECT_EQ(mask, kHaveSerialNumber | kHaveVersion);
+    EXPECT_EQ(info.serialNumber, "K30-012345");
+
+    ASSERT_TRUE(sim->addFault("echo"));
+    const std::size_t before = mark();
+    mask = kHaveName | kHaveSerialNumber;
+    EXPECT_EQ(DeviceSettings(link, &info, &mask, kDirectionRead), -32);
+    EXPECT_EQ(mask, kHaveVersion);
+    EXPECT_EQ(since(before), std::vector<std::string>{"get -i"});
+}
+
 TEST_F(SettingsTest, DeviceSettingsReconnectsAfterTheInstrumentWentSilent) {
     connect("KV30", "1.23", false, 1);
     sim->setSetting("name", "RIVER1");
