@@ -48,10 +48,13 @@ int SetTime(DeviceLink& link, const std::string& port) {
     std::int64_t seconds = 0;
     const int set = DeviceTime(link, &seconds, kDirectionWrite);
     if (set < 0) {
+        // The count stays 0 when the computer's own clock could not be used.
+        const std::string time = seconds != 0 ? " " + WallClockText(seconds) : "";
         std::fprintf(stderr,
-                     "quenbsl-cli set-time: the %s on %s did not take the time %s (status %d). "
-                     "Check the connection and try again; -v logs each command.\n",
-                     what.c_str(), port.c_str(), WallClockText(seconds).c_str(), set);
+                     "quenbsl-cli set-time: the %s on %s did not take the time%s (status %d). "
+                     "Check the connection and the computer's clock, then try again; -v logs "
+                     "each command.\n",
+                     what.c_str(), port.c_str(), time.c_str(), set);
         return kExitFailed;
     }
     std::printf("Set the clock of the %s on %s to %s (local time).\n", what.c_str(), port.c_str(),
