@@ -160,6 +160,43 @@ ScriptedInstrument::Script Logger(std::string erase) {
     };
 }
 
+// A calendar logger whose "get -t" answer is `clock`.
+ScriptedInstrument::Script CalendarLogger(std::string clock) {
+    return [clock = std::move(clock)](const std::string& line) -> std::string {
+        if (line == "get -ver") {
+            return "\rKV30 1.23\r>";
+        }
+        return line == "get -t" ? clock : std::string();
+    };
+}
+
+TEST_F(MaintenanceTest, CalendarAnswersAreReadOrRefused) {
+    struct Case {
+        const char* answer;
+        int result;
+        std::int64_t seconds;
+    };
+    const Case cases[] = {
+        {"\rDate\\Time: 2021-3-3 9:05:07\r>", 1, kMarch2021},
+        {"\r2021-3-3 9:05:07\r>", 1, kMarch2021},          // no label: read from the start
+        {"\rDate\\Time: 2021-2-30 9:05:07\r>", -30, -1},   // no such day
+        {"\rDate\\Time: 1999-12-31 23:59:59\r>", -30, -1}, // before the count begins
+        {"\rDate\\Time: 2021-3-3 9:05\r>", -30, -1},       // a field missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ScriptedInstrument logger(CalendarLogger(c.answer));
+        ConnectRequest request;
+        request.portName.assign(logger.portPath());
+        request.linkKind = kLinkSerial;
+        ASSERT_EQ(DeviceConnect(link, &request), 1);
+        std::int64_t seconds = 0;
+        EXPECT_EQ(DeviceTime(link, &seconds, kDirectionRead), c.result);
+        EXPECT_EQ(seconds, c.seconds);
+        DisconnectDevice(link);
+    }
+}
+
 TEST_F(MaintenanceTest, EraseAnsweredWithErrorsMeansABrokenDataFlash) {
     ScriptedInstrument logger(Logger("\rERROR\r>"));
     ConnectRequest request;
