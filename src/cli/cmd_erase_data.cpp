@@ -89,12 +89,9 @@ int Erase(DeviceLink& link, const std::string& port, bool yes) {
 
 int RunEraseData(int argc, char** argv) {
     Arguments args({"--port", "--log"}, {"-v", "--yes"});
-    if (!args.parse(argc, argv, 2)) {
-        return Usage(args.error());
-    }
     ConnectRequest request;
     std::string problem;
-    if (!CliSerialRequest(args, &request, &problem)) {
+    if (!CliSerialRequest(args, argc, argv, &request, &problem)) {
         return Usage(problem);
     }
     const bool yes = args.flag("--yes");

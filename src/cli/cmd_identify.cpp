@@ -231,12 +231,9 @@ int PrintSettings(DeviceLink& link, const std::string& port) {
 
 int RunIdentify(int argc, char** argv) {
     Arguments args({"--port", "--radio", "--baud", "--log"}, {"-v", "--settings"});
-    if (!args.parse(argc, argv, 2)) {
-        return Usage(args.error());
-    }
     ConnectRequest request;
     std::string problem;
-    if (!CliSerialRequest(args, &request, &problem)) {
+    if (!CliSerialRequest(args, argc, argv, &request, &problem)) {
         return Usage(problem);
     }
     const std::string port(request.portName.view());

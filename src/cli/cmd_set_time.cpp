@@ -70,12 +70,9 @@ int SetTime(DeviceLink& link, const std::string& port) {
 
 int RunSetTime(int argc, char** argv) {
     Arguments args({"--port", "--log"}, {"-v"});
-    if (!args.parse(argc, argv, 2)) {
-        return Usage(args.error());
-    }
     ConnectRequest request;
     std::string problem;
-    if (!CliSerialRequest(args, &request, &problem)) {
+    if (!CliSerialRequest(args, argc, argv, &request, &problem)) {
         return Usage(problem);
     }
     const std::string port(request.portName.view());

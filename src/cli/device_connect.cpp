@@ -66,7 +66,12 @@ bool CliConnect(const char* command, DeviceLink& link, ConnectRequest& request) 
     return true;
 }
 
-bool CliSerialRequest(const Arguments& args, ConnectRequest* request, std::string* problem) {
+bool CliSerialRequest(Arguments& args, int argc, char** argv, ConnectRequest* request,
+                      std::string* problem) {
+    if (!args.parse(argc, argv, 2)) {
+        *problem = args.error();
+        return false;
+    }
     if (!args.positional().empty()) {
         *problem = "unexpected argument " + args.positional().front();
         return false;

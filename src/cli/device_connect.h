@@ -17,9 +17,11 @@ std::string ConnectAdvice(int status, const std::string& port, bool radio);
 // next, and returns false.
 bool CliConnect(const char* command, DeviceLink& link, ConnectRequest& request);
 
-// A direct serial request for the port of "--port"; false with `problem` set
-// when the option is missing, a word is left over or the name is too long.
-bool CliSerialRequest(const Arguments& args, ConnectRequest* request, std::string* problem);
+// Parses the command's options (argv[2] on) into `args` and makes a direct
+// serial request for the port of "--port"; false with `problem` set when an
+// option is wrong or missing, a word is left over or the name is too long.
+bool CliSerialRequest(Arguments& args, int argc, char** argv, ConnectRequest* request,
+                      std::string* problem);
 
 // How messages name the connected instrument: its version text ("KV30 1.23"),
 // or its kind when the version is not known.
