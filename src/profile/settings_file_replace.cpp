@@ -45,9 +45,12 @@ void FlushFolder(const std::string& path) {
 
 } // namespace
 
-int SettingsFileReplace(const std::string& path, std::string_view contents) {
+int SettingsFileReplace(const std::string& path, std::string_view contents, bool* created) {
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
+    if (created != nullptr) {
+        *created = fd >= 0;
+    }
     if (fd < 0) {
         return -errno;
     }

@@ -7,5 +7,7 @@
 #include <string>
 #include <string_view>
 
-// Returns 1, or the negated error number of the step that failed.
-int SettingsFileReplace(const std::string& path, std::string_view contents);
+// Returns 1, or the negated error number of the step that failed; `created`
+// (may be null) tells whether the temporary file could be made at all.
+int SettingsFileReplace(const std::string& path, std::string_view contents,
+                        bool* created = nullptr);
