@@ -28,6 +28,8 @@ TEST(Cli, WrongCommandLinesExitWithTwoAndSayHow) {
         {{"flash"}, "--port"},
         {{"identify", "--port"}, "needs a value"},
         {{"ports", "--bogus"}, "unknown option"},
+        {{"sensor", "--port", "/dev/null", "--set-type", "TX-TE"}, "4TR or TX-TM"},
+        {{"sensor", "--port", "/dev/null", "--set-address", "!"}, "a digit or a letter"},
     };
     for (const Case& c : cases) {
         const Result result = Cli(c.args);
@@ -36,7 +38,8 @@ TEST(Cli, WrongCommandLinesExitWithTwoAndSayHow) {
     }
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* command : {"ports", "identify", "image", "flash", "set-time", "erase-data"}) {
+    for (const char* command :
+         {"ports", "identify", "image", "flash", "set-time", "erase-data", "sensor"}) {
         EXPECT_TRUE(Has(help, command)) << command;
     }
     EXPECT_EQ(Cli({"--version"}).exitCode, 0);
@@ -54,6 +57,50 @@ TEST(Cli, IdentifyReportsTheInstrumentAndAMissingPortSaysWhatToDo) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(Has(missing, "There is no port")) << missing.output;
     EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Cli, SensorShowsAndChangesTheSensorBehindATcdAndGivesThePromptBack) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    Sim sim({"--type", "TCD", "--sensor-type", "TX-TE"});
+    const Result shown = Cli({"sensor", "--port", sim.port(), "--log", log});
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    for (const char* line :
+         {"Address:           0", "Identification:    QUENTA  TX-TE 208", "Firmware version:  2.08",
+          "Calibration:       1.0000 0.0000 25.00", "Sensor type:       TERRO-TE Sensor"}) {
+        EXPECT_TRUE(Has(shown, line)) << line << "\n" << shown.output;
+    }
+
+    const Result changed = Cli({"sensor", "--port", sim.port(), "--set-address", "b", "--set-type",
+                                "TX-TM", "--log", log});
+    EXPECT_EQ(changed.exitCode, 0) << changed.output;
+    EXPECT_TRUE(Has(changed, "Address:           b")) << changed.output;
+    EXPECT_TRUE(Has(changed, "Sensor type:       TX-TM Sensor")) << changed.output;
+
+    // The comm device is back at its prompt.
+    const Result identified = Cli({"identify", "--port", sim.port(), "--log", log});
+    EXPECT_EQ(identified.exitCode, 0) << identified.output;
+    EXPECT_TRUE(Has(identified, "TCD 1.03")) << identified.output;
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Cli, SensorSaysWhatToDoWhenNoSensorCanBeReached) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> sim;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--type", "TCD"}, "no digital sensor answers"},
+        {{"--type", "KV30", "--version", "1.14"}, "is not a comm device"},
+        {{"--type", "FC", "--version", "1.22", "--sensor-type", "TX-TE"}, "cannot relay"},
+    };
+    for (const Case& c : cases) {
+        Sim sim(c.sim);
+        const Result result = Cli({"sensor", "--port", sim.port(), "--log", dir.file("log.txt")});
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_TRUE(Has(result, c.says)) << result.output;
+    }
 }
 
 TEST(Cli, FlashReflashesTheInstrumentWhichThenRunsTheNewFirmware) {
