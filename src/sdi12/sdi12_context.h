@@ -13,10 +13,11 @@
 #include <cstdint>
 
 // Statuses of the SDI-12 layer (besides the serial layer's codes).
-inline constexpr int kSdiBadValue = -11;     // a value that would leave its command
-inline constexpr int kSdiNoSensor = -21;     // nothing answers the address query
-inline constexpr int kSdiNoAnswer = -22;     // the sensor answers "?!" but not the command
-inline constexpr int kSdiNotConfirmed = -30; // answered, but did not confirm the change
+inline constexpr int kSdiBadValue = -11;      // a value that would leave its command
+inline constexpr int kSdiNoSensor = -21;      // nothing answers the address query
+inline constexpr int kSdiNoAnswer = -22;      // the sensor answers "?!" but not the command
+inline constexpr int kSdiNotConfirmed = -30;  // answered, but did not confirm the change
+inline constexpr int kSdiNotUnderstood = -30; // an answer that does not hold what was asked
 inline constexpr int kSdiCorruptFirmware = -66;
 inline constexpr int kSdiNoLoader = -82;
 
