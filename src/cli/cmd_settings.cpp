@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -108,6 +109,8 @@ int Save(ProfileContext& profile, const Arguments& args) {
     const DeviceType type = SettingsDeviceType(profile);
     const std::string path = FileOf(args, type);
     const std::string what = InstrumentWords(profile.link);
+    std::error_code ignored; // a folder that cannot be made shows in the save's status
+    std::filesystem::create_directories(CliDataFolder(), ignored);
     const int status = QPSaveInfo(profile, path.c_str(), CliDataFolder().c_str());
     if (status == kDeviceEmptyName) {
         return Fail("the " + what +
