@@ -2,7 +2,9 @@
 // mutated byte by byte, must neither crash nor trip the sanitizers, and a value
 // that is read never runs past its field.
 
+#include "profile/instrument_settings_file.h"
 #include "profile/logger_settings_file.h"
+#include "profile/sensor_settings_file.h"
 #include "profile/settings_text.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@ constexpr const char* kSeedFile =
     "ports=\"3 1 1 0 2\"\r\nADC15 slopes=\"60 61 62 63 64\"\r\n"
     "ADC15 offsets=\"1 1 1 1 1\"\r\nADC30 slopes=\"120 121 122 123 124\"\r\n"
     "ADC30 offsets=\"3 4 5 6 7\"\r\nrmode=\"1\"\r\nrch=\"2\"\r\nrsch=\"4660\"\r\n"
-    "data=\"7\"\r\nQuenBuild=\"K30B-0117\"\r\n";
+    "data=\"7\"\r\nQuenBuild=\"K30B-0117\"\r\ntype=\"FC\"\r\ncal00=\"1 0.98\"\r\n"
+    "cal01=\"2\"\r\ntau=\"5\"\r\nhadj=\"1 2\"\r\nuser00=\"u\"\r\naddressInt=\"52\"\r\n"
+    "calibration=\"1.0 0.0\"\r\n";
 
 constexpr DeviceType kLoggerTypes[] = {DeviceType::KV30, DeviceType::KV3B, DeviceType::FH};
 
@@ -30,6 +34,15 @@ void ReadEverything(const std::string& text) {
         EXPECT_LE(info.deviceName.size(), 8U);
         EXPECT_LE(info.serialNumber.size(), 15U);
     }
+    for (int type = 1; type < static_cast<int>(DeviceType::End); ++type) {
+        InstrumentInfo info;
+        ReadInstrumentSettings(text, static_cast<DeviceType>(type), &info);
+        EXPECT_LE(info.name.size(), 8U);
+        EXPECT_LE(info.cal[0].size(), 80U);
+    }
+    Sdi12Context sdi;
+    ReadSensorSettings(text, &sdi);
+    EXPECT_LE(sdi.calibration.size(), 128U);
     FixedText<16> field;
     SettingsTakeText(text, "sn", field, 15);
     std::int32_t number = 0;
