@@ -209,6 +209,41 @@ TEST_F(SettingsFileTest, ReadInfoFileTakesAnyFile) {
     EXPECT_EQ(ReadInfoFile(profile, folder.path().c_str()), -EISDIR);
 }
 
+// The digital sensor behind a TCD: its address and calibration go to the file
+// and come back. Its own reflash cannot be reached from here, so the values it
+// loses are reset by hand; the command-line tests reflash the instruments.
+TEST_F(SettingsFileTest, TheSensorsAddressAndCalibrationComeBack) {
+    struct Case {
+        const char* version;
+        const char* calibration; // empty: too old to hold one
+    };
+    const Case cases[] = {{"2.08", "2.5000 0.1000 20.00"}, {"1.20", ""}};
+    for (const Case& c : cases) {
+        SimConfig config = InstrumentConfig("TCD", "1.03");
+        config.sensorType = "TX-TE";
+        config.sensorVersion = c.version;
+        ASSERT_EQ(start(config), 1);
+        sim->setSetting("sensor.address", "5");
+        sim->setSetting("sensor.calibration", c.calibration);
+        ASSERT_EQ(QSWrite(profile.link, "[", 1, nullptr), 1);
+        profile.settingsType = static_cast<std::uint8_t>(DeviceType::TERRO_TE);
+        const std::string path = file(std::string("sensor ") + c.version + ".settings.txt");
+        ASSERT_EQ(QPSaveInfo(profile, path.c_str()), 1) << c.version << log.text();
+        EXPECT_NE(ReadAll(path).find("addressInt=\"53\""), std::string::npos) << ReadAll(path);
+
+        sim->setSetting("sensor.address", "0");
+        sim->setSetting("sensor.calibration", c.calibration[0] == '\0' ? "" : "1.0 0.0 25.0");
+        profile.settingsHeld = false;
+        profile.sdi.address = '0';
+        profile.sdi.calibration.clear();
+        EXPECT_EQ(QPRestoreInfo(profile, path.c_str(), nullptr), 1) << c.version << log.text();
+        EXPECT_EQ(sim->setting("sensor.address"), "5") << c.version;
+        EXPECT_EQ(sim->setting("sensor.calibration"), c.calibration) << c.version;
+        QPFree(&profile, 0);
+        QPCreate(&profile, log.get());
+    }
+}
+
 TEST_F(SettingsFileTest, TypesWithoutASettingsFileAreRefused) {
     ASSERT_EQ(start(InstrumentConfig("TCD", "1.03")), 1);
     profile.settingsType = static_cast<std::uint8_t>(DeviceType::KV3);
