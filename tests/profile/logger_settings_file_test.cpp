@@ -1,16 +1,12 @@
 #include "profile/logger_settings_file.h"
 #include "profile/settings_file_format.h"
 
-#include <fstream>
+#include "golden_file.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
-
-std::string Golden(const std::string& name) {
-    std::ifstream in(std::string(QUEN_GOLDEN_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A Kv30 named "snow": its name holds the letters of the serial number's key.
 DeviceInfo SnowKv30() {
