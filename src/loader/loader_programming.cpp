@@ -1,5 +1,6 @@
 #include "loader/loader_programming.h"
 
+#include "loader/image_layout.h"
 #include "transport/timing.h"
 
 #include <cstdio>
@@ -103,6 +104,11 @@ long SecondsSince(std::uint32_t startMs) {
 
 } // namespace
 
+std::uint32_t BSLNextEraseAddress(std::uint32_t address) {
+    address += kFlashSegment;
+    return Protected(address) ? kAboveProtected : address;
+}
+
 int BSLEraseINFO(BSLContext* context, std::uint32_t start, std::uint32_t count, std::uint32_t size,
                  bool fiveDigits) {
     if (context == nullptr) {
@@ -153,10 +159,7 @@ int BSLEraseFlash(BSLContext* context, std::uint32_t from, std::uint32_t to, boo
         if (result < 0) {
             break;
         }
-        address += kFlashSegment;
-        if (Protected(address)) {
-            address = kAboveProtected;
-        }
+        address = BSLNextEraseAddress(address);
     }
     if (context->showProgress) {
         Progress(*context, total, total, 2, 'X');
@@ -260,8 +263,11 @@ int BSLSendVectors(BSLContext* context) {
 int BSLProgram(BSLContext* context, const DeviceIdentity& identity, BSLStep* failedStep) {
     const bool five = identity.fiveDigitAddresses != 0;
     BSLStep step = BSLStep::EraseInfo;
-    int result = BSLEraseINFO(context, identity.infoStart, identity.infoSegments,
+    int result = BSLCheckImage(context, identity, nullptr);
+    if (result > 0) {
+        result = BSLEraseINFO(context, identity.infoStart, identity.infoSegments,
                               identity.infoSegmentSize, five);
+    }
     if (result > 0) {
         step = BSLStep::EraseFlash;
         result = BSLEraseFlash(context, identity.flashStart, identity.flashEnd, five);
