@@ -61,6 +61,7 @@ struct BSLContext : SerialChannel {
     std::unique_ptr<char[]> blockBuffer;   // one "W" block of image text
     BSLProgressHook progressHook;          // supplied by the caller; none means "go on"
     bool portLent = false;                 // the port came from BSLHandOff and is not ours to close
+    bool loaderMissing = false; // the firmware answered "QuenBSL MISSING" at the last BSLConnect
 };
 
 // Fills the caller's `context` with the embedded image and returns it; the
