@@ -8,6 +8,7 @@
 #include "loader/ti_text.h"
 #include "make_ti_text.h"
 #include "sim/simulator.h"
+#include "srecord.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "transport/timing.h"
@@ -17,10 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,37 +29,15 @@ constexpr const char* kTcdFirmware = QUEN_FIRMWARE_DIR "/TCD 1-04.txt";
 constexpr std::uint32_t kLoaderAreaFrom = 0xFA00; // the loader's own code, never programmed
 constexpr std::uint32_t kLoaderAreaTo = 0xFE00;
 
-// srec_cat from the PATH, or empty.
-std::string FindSrecCat() {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / "srec_cat";
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
-
 // srecord's reading of a TI-Text file: the address space from 0 to `size`,
 // 0xFF where the file sets nothing.
 std::vector<std::uint8_t> SrecordImage(const std::string& tiText, std::size_t size) {
-    const std::string srecCat = FindSrecCat();
-    if (srecCat.empty()) {
-        ADD_FAILURE() << "srec_cat is not on the PATH: install Debian's srecord "
-                         "(bash tools/deps.sh does) to check flashed memory";
-        return {};
-    }
     TempDir dir;
     const std::string out = dir.file("srecord.bin");
     char range[64];
     std::snprintf(range, sizeof range, "-fill 0xFF 0 0x%zX", size);
-    const std::string command =
-        "'" + srecCat + "' '" + tiText + "' -ti-txt " + range + " -o '" + out + "' -binary";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "srec_cat failed: " << command;
+    if (!RunSrecCat(tiText, std::string(range) + " -o '" + out + "' -binary")) {
+        ADD_FAILURE() << "srec_cat failed on " << tiText;
         return {};
     }
     std::ifstream in(out, std::ios::binary);
