@@ -4,6 +4,7 @@
 // below with the reason.
 
 #include "loader/ti_text_reader.h"
+#include "make_ti_text.h"
 #include "srecord.h"
 #include "support/temp_dir.h"
 
@@ -122,25 +123,6 @@ std::string ValidFile(std::mt19937& random) {
     return file + "q" + lineEnd;
 }
 
-std::string Mutated(std::string file, std::mt19937& random) {
-    static const std::string alphabet = "@q\n\r \t0123456789ABCDEFabcdefxX.-";
-    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0 && !file.empty(); --edits) {
-        const std::size_t at = random() % file.size();
-        switch (random() % 3) {
-        case 0:
-            file[at] = alphabet[random() % alphabet.size()];
-            break;
-        case 1:
-            file.insert(at, 1, alphabet[random() % alphabet.size()]);
-            break;
-        default:
-            file.erase(at, 1);
-            break;
-        }
-    }
-    return file;
-}
-
 TEST(TiTextAgainstSrecord, SameBytesWhereBothReadAndListedReasonsWhereOnlyOneDoes) {
     std::mt19937 random(20260612);
     TempDir dir;
@@ -151,7 +133,7 @@ TEST(TiTextAgainstSrecord, SameBytesWhereBothReadAndListedReasonsWhereOnlyOneDoe
     for (int round = 0; round < 160; ++round) {
         std::string file = ValidFile(random);
         if (round % 2 == 1) {
-            file = Mutated(file, random);
+            file = MutateTiText(file, random, 3);
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
         std::remove(out.c_str());

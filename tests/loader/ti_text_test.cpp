@@ -4,6 +4,7 @@
 #include "loader/embedded_firmware.h"
 #include "loader/ti_text.h"
 #include "loader/ti_text_reader.h"
+#include "make_ti_text.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -341,21 +342,7 @@ TEST(BSLLoadTIFile, RandomAndMutatedFilesNeverBreakIt) {
                 file += alphabet[random() % alphabet.size()];
             }
         } else { // a valid file with a few bytes changed, inserted or removed
-            file = seed;
-            for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
-                const std::size_t at = random() % file.size();
-                switch (random() % 3) {
-                case 0:
-                    file[at] = alphabet[random() % alphabet.size()];
-                    break;
-                case 1:
-                    file.insert(at, 1, alphabet[random() % alphabet.size()]);
-                    break;
-                default:
-                    file.erase(at, 1);
-                    break;
-                }
-            }
+            file = MutateTiText(seed, random, 4);
         }
         const std::string before = loaded.text();
         const int result = loaded.load(file);
