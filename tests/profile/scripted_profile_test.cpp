@@ -11,6 +11,7 @@
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct TextCase {
     int result;
     const char* field; // the serial number field afterwards; it held "OLD"
 };
+
+// Shown by name, not as bytes.
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TextAnswers : public ScriptedProfile, public ::testing::WithParamInterface<TextCase> {};
 
