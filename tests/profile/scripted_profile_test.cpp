@@ -27,11 +27,14 @@ protected:
         instrument.reset();
     }
 
-    void answerWith(std::string answer) {
-        instrument = std::make_unique<ScriptedInstrument>(
-            [answer = std::move(answer)](const std::string&) { return answer; });
+    // Opens the link on an instrument playing `script`, one try per command.
+    void serve(ScriptedFarEnd::Script script) {
+        instrument = std::make_unique<ScriptedInstrument>(std::move(script));
         ASSERT_EQ(QSOpen(profile.link, instrument->portPath().c_str(), 9600), 1);
         profile.link.tries = 1;
+    }
+    void answerWith(std::string answer) {
+        serve([answer = std::move(answer)](const std::string&) { return answer; });
     }
 
     LogCapture log;
@@ -104,6 +107,26 @@ TEST_F(ScriptedProfile, NumbersAreReadAfterTheFirstCarriageReturn) {
     }
     EXPECT_TRUE(log.contains("GetValueLong found get -contr \"-42\" ("));
     EXPECT_TRUE(log.contains("GetValueLong received error -30 executing command \"get -contr\""));
+}
+
+// A list ends at the first entry the instrument has not got; an instrument
+// that starts echoing in the middle of it ends the run.
+TEST_F(ScriptedProfile, AListEndsQuietlyAtAMissingEntryButNotAtAnEcho) {
+    struct Case {
+        std::string second;
+        int result;
+    };
+    const Case cases[] = {{"\r\nERROR\r\n>", 1}, {"get -cal 1\r\r\n>", kDeviceEcho}};
+    for (const Case& c : cases) {
+        serve([&c](const std::string& line) {
+            return line == "get -cal 0" ? std::string("\r\n1 0.98 0.01\r\n>") : c.second;
+        });
+        profile.instrumentInfo = InstrumentInfo{};
+        EXPECT_EQ(GetInstInfo(profile, kInfoCalList), c.result);
+        EXPECT_EQ(profile.instrumentInfo.cal[0], "1 0.98 0.01");
+        EXPECT_EQ(profile.instrumentInfo.held, kInfoCalList);
+        QSClose(profile.link);
+    }
 }
 
 TEST_F(ScriptedProfile, BatteryAnswers) {
