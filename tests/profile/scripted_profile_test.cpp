@@ -17,6 +17,23 @@
 
 namespace {
 
+TEST(QPCreate, OwnsALinkWithoutAPortAndTheSdi12ContextOnIt) {
+    LogCapture log;
+    auto* profile = new ProfileContext;
+    QPCreate(profile, log.get());
+    EXPECT_EQ(profile->link.status, 1);
+    EXPECT_FALSE(profile->link.portHandle.isOpen());
+    EXPECT_EQ(profile->link.commandLog, log.get());
+    EXPECT_EQ(profile->sdi.link, &profile->link);
+    EXPECT_EQ(profile->sdi.log, log.get());
+    EXPECT_EQ(profile->log, log.get());
+    EXPECT_EQ(profile->instrumentInfo.held, 0U);
+    EXPECT_EQ(profile->heldMask, 0U);
+    EXPECT_FALSE(profile->settingsHeld);
+    QPFree(profile, 1); // deletes the record; the sanitizer checks
+    QPFree(nullptr, 1);
+}
+
 // A profile context whose link port is open on an instrument that answers
 // every line with `answer`.
 class ScriptedProfile : public ::testing::Test {
