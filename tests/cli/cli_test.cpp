@@ -153,6 +153,33 @@ TEST(Cli, SettingsClockAndDataEraseOnALogger) {
     EXPECT_TRUE(Has(erased, "SITE7")) << erased.output;
 }
 
+// The measuring instruments' own settings, lists included, read by the
+// selection word of their type.
+TEST(Cli, IdentifySettingsListsTheInstrumentInformation) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    struct Case {
+        std::vector<std::string> sim;
+        std::vector<const char*> shows;
+    };
+    const Case cases[] = {
+        {{"--type", "FC", "--version", "1.30", "--hardware-revision", "A"},
+         {"Instrument information (FieldCheck):", "Calibration 2:", "3 1.00 0.00",
+          "Sensor list:", "Read 10 of 10 instrument settings."}},
+        {{"--type", "VS4", "--version", "2.10", "--setting", "eqn.1=RH*2"},
+         {"Instrument information (Vapora 4):", "User 1:", "wet bulb", "Equation 1:", "RH*2",
+          "tau:", "Read 7 of 7 instrument settings."}},
+    };
+    for (const Case& c : cases) {
+        Sim sim(c.sim);
+        const Result listed = Cli({"identify", "--port", sim.port(), "--settings", "--log", log});
+        EXPECT_EQ(listed.exitCode, 0) << listed.output;
+        for (const char* piece : c.shows) {
+            EXPECT_TRUE(Has(listed, piece)) << piece << "\n" << listed.output;
+        }
+    }
+}
+
 TEST(Cli, ImageShowsTheEmbeddedFirmwareAndPortsListsWithoutFailing) {
     const Result image = Cli({"image"});
     EXPECT_EQ(image.exitCode, 0);
