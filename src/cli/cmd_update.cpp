@@ -56,7 +56,7 @@ int RunUpdate(int argc, char** argv) {
             state.replaceSerialNumber = true;
             state.newSerialNumber = *serial;
         }
-        return true;
+        return kExitOk;
     };
     return RunFromCli(args, options);
 }

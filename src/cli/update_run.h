@@ -9,11 +9,17 @@
 
 #include <functional>
 
+class CliFrontEnd;
+
 struct CliRunOptions {
     const char* command = "update"; // for the messages
     const UpdateSequence* sequence = nullptr;
-    // Sets the run's options on the state once it exists; false stops (exit 2).
-    std::function<bool(UpdateState&)> configure;
+    // Sets the run's options on the state once the image is loaded; an exit
+    // status other than kExitOk stops before the instrument hears anything.
+    std::function<int(UpdateState&)> configure;
+    // Called after the run, before the common words at the end.
+    std::function<void(UpdateState&, const RunResult&, CliFrontEnd&)> after;
+    bool loaderProgress = false; // the loader's own progress lines instead of the bar
 };
 
 // Runs the sequence on --port with --firmware, --yes, --json, -v and --log of
