@@ -68,6 +68,7 @@ TEST_F(InstrumentUpdateTest, AWholeUpdateKeepsTheSettings) {
     EXPECT_EQ(ui.controlsGivenBack, 1);
     EXPECT_FALSE(state.busy);
     EXPECT_EQ(waits.front(), 7000U); // the TCD's restart wait
+    EXPECT_GT(ui.waitsServed, 0);    // the lower layers' long waits served the front end
     EXPECT_TRUE(
         log.contains("Finished updating device in " + std::to_string(result.seconds) + " seconds"));
 }
