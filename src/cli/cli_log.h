@@ -8,9 +8,6 @@
 
 #include <string>
 
-// The per-user data folder: $XDG_DATA_HOME (or ~/.local/share) + "Quenta/QuenBSL".
-std::string CliDataFolder();
-
 // --log FILE when given, otherwise "TCD Firmware Updater.errors.txt" in the data folder.
 std::string CliLogPath(const Arguments& args);
 

@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/cli_log.h"
+#include "cli/cli_platform.h"
 #include "cli/commands.h"
 #include "cli/firmware_file.h"
 #include "cli/progress_bar.h"
@@ -18,7 +19,6 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -141,7 +141,7 @@ int RunFlash(int argc, char** argv) {
     FlashRun run;
     run.port = *args.value("--port");
     BSLCreate(&run.loader, &log);
-    run.loader.progressHook = [bar = ProgressBar(stdout, ::isatty(STDOUT_FILENO) == 1)](
+    run.loader.progressHook = [bar = ProgressBar(stdout, IsTerminal(stdout))](
                                   std::uint32_t total, std::uint32_t done, int phase,
                                   char operation) mutable {
         return bar.update(total, done, phase, operation);

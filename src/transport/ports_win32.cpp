@@ -3,10 +3,13 @@
 
 #include "transport/port_discovery.h"
 
-#include <setupapi.h>
+// windows.h first: setupapi.h relies on its types.
 #include <windows.h>
 
+#include <setupapi.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 

@@ -2,13 +2,19 @@
 // A fresh folder under the system's temporary folder, removed with everything in it.
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 class TempDir {
 public:
+    // A random name that no other folder has yet; creating it is what claims it.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenbsl-test-XXXXXX");
-        path_ = ::mkdtemp(pattern.data());
+        std::random_device seed;
+        std::mt19937_64 pick(seed());
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        do {
+            path_ = base / ("quenbsl-test-" + std::to_string(pick()));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~TempDir() {
         std::error_code ignored;
