@@ -158,6 +158,10 @@ int ErrorLogPrint(ErrorLog* log, std::uint32_t level, const char* module, const 
             return 0;
         }
         std::fwrite(line.data(), 1, line.size(), file.get());
+        // Windows' C runtime moves an append stream to the end only when it
+        // flushes, so the position is taken after a flush and a seek to the end.
+        std::fflush(file.get());
+        std::fseek(file.get(), 0, SEEK_END);
         size = std::ftell(file.get());
     }
     if (log->sizeLimit != 0 && size > static_cast<long>(log->sizeLimit)) {
