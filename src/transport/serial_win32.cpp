@@ -102,7 +102,18 @@ int Read(PortHandle::Native handle, void* destination, std::uint32_t capacity,
     DWORD count = 0;
     const BOOL ok = ::ReadFile(H(handle), destination, capacity, &count, nullptr);
     *received = count;
-    return ok ? 0 : LastError();
+    if (!ok) {
+        return LastError();
+    }
+    if (count == 0) {
+        // Some drivers answer reads of a device that went away with silence
+        // (wine's pseudo-terminals do); its status tells the two apart.
+        DWORD errors = 0;
+        if (!::ClearCommError(H(handle), &errors, nullptr)) {
+            return LastError();
+        }
+    }
+    return 0;
 }
 
 int Write(PortHandle::Native handle, const void* data, std::uint32_t count,
@@ -123,6 +134,7 @@ SerialFault FaultOf(int errorCode) {
     case ERROR_SHARING_VIOLATION:
         return SerialFault::PortInUse;
     case ERROR_BAD_COMMAND:
+    case ERROR_NOT_READY: // a pseudo-terminal whose far end closed, under wine
     case ERROR_GEN_FAILURE:
     case ERROR_OPERATION_ABORTED:
     case ERROR_DEVICE_NOT_CONNECTED:
