@@ -6,8 +6,21 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
+
+constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+
+// COM1 to COM9 open by their bare names as well, COM10 and above only through
+// the device namespace, so every port is opened as \\.\NAME.
+std::string DevicePath(const char* name) {
+    const std::string_view given(name);
+    if (given.substr(0, kDeviceNamespace.size()) == kDeviceNamespace) {
+        return std::string(given);
+    }
+    return std::string(kDeviceNamespace) + name;
+}
 
 HANDLE H(PortHandle::Native handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -21,9 +34,8 @@ int LastError() {
 namespace serial_backend {
 
 int Open(const char* name, PortHandle& handle) {
-    const std::string path = std::string("\\\\.\\") + name;
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+    HANDLE h = ::CreateFileA(DevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return LastError();
     }
