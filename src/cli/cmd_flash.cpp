@@ -141,11 +141,11 @@ int RunFlash(int argc, char** argv) {
     FlashRun run;
     run.port = *args.value("--port");
     BSLCreate(&run.loader, &log);
-    run.loader.progressHook = [bar = ProgressBar(stdout, IsTerminal(stdout))](
-                                  std::uint32_t total, std::uint32_t done, int phase,
-                                  char operation) mutable {
-        return bar.update(total, done, phase, operation);
-    };
+    run.loader.progressHook =
+        [bar = ProgressBar(stdout, IsTerminal(stdout))](std::uint32_t total, std::uint32_t done,
+                                                        int phase, char operation) mutable {
+            return bar.update(total, done, phase, operation);
+        };
 
     int exit = kExitOk;
     if (!EmbeddedImageInstalled(run.loader)) {
