@@ -72,10 +72,11 @@ map_port() {
 }
 # sim NAME ARGS...: a simulated instrument; sets sim_pid and sim_port.
 sim() {
-    local name=$1
+    local name=$1 status=0
     shift
-    start_sim "$host/bin/quenbsl-sim" "$work/$name" "$@"
-    sims+=("$sim_pid")
+    start_sim "$host/bin/quenbsl-sim" "$work/$name" "$@" || status=$?
+    sims+=("$sim_pid") # stopped at the end, even when it gave no port
+    return $status
 }
 
 echo "== unit tests under wine"
