@@ -59,6 +59,7 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== wine prefix"
+"$wineserver" -k >/dev/null 2>&1 || true # a server left by a run that was cut short
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 # One persistent server for every run below. wineboot also starts wine's own
