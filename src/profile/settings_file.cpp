@@ -13,6 +13,7 @@
 #include "device/settings_commands.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -25,6 +26,9 @@ namespace {
 constexpr int kFileNotFound = -102;
 constexpr int kFileAccessDenied = -105;
 constexpr int kFileBadHandle = -106;
+// A settings file is a few kilobytes; a file far beyond that is not read whole
+// into memory but refused like one that does not fit.
+constexpr std::uintmax_t kLargestFile = 64U * 1024U * 1024U;
 
 enum class Family { Logger, Instrument, Sensor, None };
 
@@ -100,6 +104,9 @@ int ReadWholeFile(const char* path, std::string* text) {
     }
     struct stat status {};
     int result = ::fstat(fileno(file), &status) == 0 ? 1 : -errno;
+    if (result > 0 && static_cast<std::uintmax_t>(status.st_size) > kLargestFile) {
+        result = kSettingsNoMemory;
+    }
     try {
         text->resize(result > 0 ? static_cast<std::size_t>(status.st_size) : 0);
     } catch (const std::bad_alloc&) {

@@ -41,7 +41,8 @@ int QPRestoreInfo(ProfileContext& context, const char* path, const char* serial)
 int WriteInfoFile(ProfileContext& context, const char* path);
 
 // Loads the file into memory. Returns 1, -10 without a path, -13, -30 for a
-// file of another type, -60 when its contents do not fit in memory, -102 when
+// file of another type, -60 when its contents do not fit in memory (or it is
+// larger than 64 MiB, far beyond any settings file), -102 when
 // it does not exist, -105 when it may not be read, or another negated error
 // number.
 int ReadInfoFile(ProfileContext& context, const char* path);

@@ -222,6 +222,11 @@ TEST_F(SettingsFileTest, ReadInfoFileTakesAnyFile) {
         }
     }
     EXPECT_EQ(ReadInfoFile(profile, folder.path().c_str()), -EISDIR);
+    // Far beyond any settings file: refused without reading it into memory.
+    const std::string giant = file("giant");
+    WriteAll(giant, "type=\"TCD\"\r\n");
+    fs::resize_file(giant, 65U * 1024U * 1024U); // sparse: takes no room on the disk
+    EXPECT_EQ(ReadInfoFile(profile, giant.c_str()), kSettingsNoMemory);
 }
 
 // The digital sensor behind a TCD: its address and calibration go to the file
