@@ -31,6 +31,10 @@ constexpr Command kCommands[] = {
      "show the digital sensor behind a comm device (TCD or FieldCheck); change its address or "
      "type",
      &RunSensor},
+    {"settings",
+     "settings save|restore --port PORT [--file FILE] [--serial SN] | show FILE | history",
+     "save an instrument's settings to a file, restore them, show a file, list the history",
+     &RunSettings},
     {"image", "image [FILE]", "show a firmware image: the embedded one, or the TI-Text file FILE",
      &RunImage},
     {"flash", "flash --port PORT [--firmware FILE] [-v] [--log FILE]",

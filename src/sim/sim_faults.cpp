@@ -177,6 +177,10 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, SimFaul
         f.noName = true;
         return true;
     }
+    if (name == "refuse-serial" && bare) {
+        f.refuseSerial = true;
+        return true;
+    }
     return false;
 }
 
@@ -223,6 +227,7 @@ std::string_view SimFaultHelp() {
            "  broken-dataflash      \"yes\" answers \"DataFlash FAIL\"\n"
            "  corrupt-code          \"post\" answers \"Code Corrupt!\" after programming\n"
            "  no-name               an uninitialised logger: its name is empty\n"
+           "  refuse-serial         \"set -sn\" answers \"ERROR\" (a fixed serial number)\n"
            "  sensor-no-loader      the digital sensor answers \"?B!\" with \"No BSL\"\n"
            "  sensor-silent[=N]     the digital sensor ignores SDI-12 commands\n"
            "  sensor-post=VERDICT   the digital sensor answers \"?post!\" as good, corrupt or\n"

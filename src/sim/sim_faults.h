@@ -47,6 +47,7 @@ struct SimFaults {
     bool brokenDataFlash = false;   // "yes" answers "DataFlash FAIL"
     bool corruptCode = false;       // "post" finds the code corrupt after programming
     bool noName = false;            // an uninitialised logger: its name is empty
+    bool refuseSerial = false;      // "set -sn" answers "ERROR": the serial number is fixed
     bool sensorNoLoader = false;    // the digital sensor answers "?B!" with "No BSL"
     SimFaultCount sensorSilent = 0; // the digital sensor ignores SDI-12 commands
     SimSensorPost sensorPost = SimSensorPost::Firmware;
