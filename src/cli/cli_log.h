@@ -3,6 +3,7 @@
 // per-user data folder, unless --log names another.
 
 #include "cli/arguments.h"
+#include "cli/cli_platform.h" // CliDataFolder, the folder the log goes to
 
 #include "log/error_log.h"
 
