@@ -23,6 +23,9 @@ constexpr std::array<PhaseName, 8> kPhases{{
     {"restart", SimPhase::Restart},
 }};
 
+// The loader's command letters, which the loader faults name.
+constexpr std::string_view kLoaderLetters = "gX@WV";
+
 template <typename T>
 bool ParseNumber(std::string_view text, T* value) {
     if (text.empty()) {
@@ -62,7 +65,7 @@ bool ParseRefusal(std::string_view value, SimFaults& faults) {
         return false;
     }
     const char letter = value[0];
-    if (std::string_view("gX@WV").find(letter) == std::string_view::npos) {
+    if (kLoaderLetters.find(letter) == std::string_view::npos) {
         return false;
     }
     SimFaultCount n = kSimEvery;
@@ -96,7 +99,7 @@ bool ParseCorruption(std::string_view value, double* rate, std::uint32_t* seed,
 // lose-answer=L:N, L one of the loader's command letters, N from 1.
 bool ParseLostAnswer(std::string_view value, SimFaults& faults) {
     std::uint32_t n = 0;
-    if (value.size() < 3 || std::string_view("gX@WV").find(value[0]) == std::string_view::npos ||
+    if (value.size() < 3 || kLoaderLetters.find(value[0]) == std::string_view::npos ||
         value[1] != ':' || !ParseNumber(value.substr(2), &n) || n < 1) {
         return false;
     }
