@@ -137,6 +137,10 @@ struct RefusalCase {
     const char* piece;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TiTextRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 // Nothing is guessed: each refusal names its reason and the line it was found on.
