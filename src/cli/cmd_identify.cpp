@@ -1,9 +1,11 @@
 // quenbsl-cli identify: connects to the instrument's firmware, shows what it
-// learned, and disconnects.
+// learned (with --settings every setting it can read, the instrument's own
+// settings included), and disconnects.
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
+#include "cli/info_listing.h"
 
 #include "device/catalogue.h"
 #include "device/device_link.h"
@@ -214,11 +216,7 @@ int PrintSettings(DeviceLink& link, const std::string& port) {
                      port.c_str());
         return kExitFailed;
     case kDeviceNoAnswer:
-        std::fprintf(stderr,
-                     "quenbsl-cli identify: the instrument on %s stopped answering while its "
-                     "settings were read. Check the cable and the instrument's power, then try "
-                     "again.\n",
-                     port.c_str());
+        std::fprintf(stderr, "quenbsl-cli identify: %s\n", SettingsLostAdvice(port).c_str());
         return kExitFailed;
     default:
         std::fprintf(stderr, "quenbsl-cli identify: %s\n",
@@ -257,7 +255,8 @@ int RunIdentify(int argc, char** argv) {
     }
 
     const bool settings = args.flag("--settings");
-    return CliWithInstrument("identify", args, request, [&](DeviceLink& link) {
+    return CliWithProfile("identify", args, request, [&](ProfileContext& profile) {
+        DeviceLink& link = profile.link;
         // Over the radio the login leaves the version unread; the old
         // firmware's "show" page is read now.
         int version = kDeviceOk;
@@ -272,7 +271,8 @@ int RunIdentify(int argc, char** argv) {
             std::printf("Note:              the version could not be read (status %d).\n", version);
         }
         if (settings && version != kDeviceNotSupported) {
-            return PrintSettings(link, port);
+            const int listed = PrintSettings(link, port);
+            return listed != kExitOk ? listed : PrintInstrumentInfo(profile, port);
         }
         return kExitOk;
     });

@@ -5,6 +5,7 @@
 #include "cli/cli_log.h"
 
 #include "device/device_session.h"
+#include "profile/profile_connection.h"
 
 #include <cstdio>
 
@@ -102,16 +103,22 @@ std::string InstrumentWords(const DeviceLink& link) {
 
 int CliWithInstrument(const char* command, const Arguments& args, ConnectRequest& request,
                       const std::function<int(DeviceLink&)>& work) {
+    return CliWithProfile(command, args, request,
+                          [&](ProfileContext& profile) { return work(profile.link); });
+}
+
+int CliWithProfile(const char* command, const Arguments& args, ConnectRequest& request,
+                   const std::function<int(ProfileContext&)>& work) {
     ErrorLog log;
     CliLogCreate(&log, args);
-    DeviceLink link;
-    DeviceLinkCreate(&link, &log);
+    ProfileContext profile;
+    QPCreate(&profile, &log);
     int exitCode = kExitFailed;
-    if (CliConnect(command, link, request)) {
-        exitCode = work(link);
-        DisconnectDevice(link);
+    if (CliConnect(command, profile.link, request)) {
+        exitCode = work(profile);
+        QPDisconnect(profile);
     }
-    DeviceLinkFree(&link, 0);
+    QPFree(&profile, 0);
     ErrorLogFree(&log, 0);
     return exitCode;
 }

@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 
 #include "device/device_link.h"
+#include "profile/profile_context.h"
 
 #include <functional>
 #include <string>
@@ -32,3 +33,8 @@ std::string InstrumentWords(const DeviceLink& link);
 // what `work` returned, or kExitFailed when the connection failed.
 int CliWithInstrument(const char* command, const Arguments& args, ConnectRequest& request,
                       const std::function<int(DeviceLink&)>& work);
+
+// The same with a profile context whose link is connected: `work` may log in
+// for service (the logout then comes with the disconnection).
+int CliWithProfile(const char* command, const Arguments& args, ConnectRequest& request,
+                   const std::function<int(ProfileContext&)>& work);

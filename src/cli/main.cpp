@@ -27,6 +27,10 @@ constexpr Command kCommands[] = {
      "set the instrument's clock to this computer's local time", &RunSetTime},
     {"erase-data", "erase-data --port PORT [--yes] [-v] [--log FILE]",
      "erase the measurements stored in a logger (asks first unless --yes)", &RunEraseData},
+    {"sensor", "sensor --port PORT [--set-address C] [--set-type 4TR|TX-TM] [-v] [--log FILE]",
+     "show the digital sensor behind a comm device (TCD or FieldCheck); change its address or "
+     "type",
+     &RunSensor},
     {"image", "image [FILE]", "show a firmware image: the embedded one, or the TI-Text file FILE",
      &RunImage},
     {"flash", "flash --port PORT [--firmware FILE] [-v] [--log FILE]",

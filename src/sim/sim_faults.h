@@ -19,6 +19,14 @@ enum class SimPhase : std::uint8_t {
     Restart,    // the restart into the new firmware
 };
 
+// What the digital sensor answers to "?post!".
+enum class SimSensorPost : std::uint8_t {
+    Firmware,     // what its code is: "Code Good!" or "Code Corrupt!"
+    Good,         // "Code Good!" whatever its code
+    Corrupt,      // "Code Corrupt!"
+    Undetermined, // neither: it cannot tell
+};
+
 // A count of commands that a fault affects: 0 none, above 0 the next N, -1 every one.
 using SimFaultCount = std::int32_t;
 inline constexpr SimFaultCount kSimEvery = -1;
@@ -41,6 +49,7 @@ struct SimFaults {
     bool noName = false;            // an uninitialised logger: its name is empty
     bool sensorNoLoader = false;    // the digital sensor answers "?B!" with "No BSL"
     SimFaultCount sensorSilent = 0; // the digital sensor ignores SDI-12 commands
+    SimSensorPost sensorPost = SimSensorPost::Firmware;
     std::uint32_t corruptState = 1; // the generator that picks the corrupted bytes
 
     // Answers on their way back to the host: the share of sent bytes that

@@ -79,6 +79,20 @@ bool ReadType(std::string_view argument, char* type) {
     return true;
 }
 
+std::string_view PostVerdict(SimSensorPost post, bool codeGood) {
+    switch (post) {
+    case SimSensorPost::Good:
+        return "Code Good!";
+    case SimSensorPost::Corrupt:
+        return "Code Corrupt!";
+    case SimSensorPost::Undetermined:
+        return "Code Unchecked";
+    case SimSensorPost::Firmware:
+        break;
+    }
+    return codeGood ? "Code Good!" : "Code Corrupt!";
+}
+
 } // namespace
 
 std::unique_ptr<SimInstrument> SimMakeSensor(SimInstrument& commDevice) {
@@ -154,7 +168,7 @@ void SimSensorCommand(SimInstrument& commDevice, SimInstrument& sensor, std::str
         Answer(commDevice, address, "OK");
         SimResumeLoader(sensor); // waits for a connection; the flash is still whole
     } else if (body == "post") {
-        Answer(commDevice, address, sensor.codeGood ? "Code Good!" : "Code Corrupt!");
+        Answer(commDevice, address, PostVerdict(commDevice.faults.sensorPost, sensor.codeGood));
     }
     // Any other command gets no answer, as on the bus.
 }

@@ -215,9 +215,20 @@ void Get(SimInstrument& instrument, const SimCommand& command, const SimSetting&
     }
 }
 
+// The instruments with a service login take a new serial number only after it.
+bool SerialNumberLocked(const SimInstrument& instrument, const SimSetting& setting) {
+    const std::string_view code = instrument.model.code;
+    return setting.key == "sn" && (code == "VLITE" || code == "R3B" || code == "VS4") &&
+           !instrument.firmware.serviceLogin;
+}
+
 void Set(SimInstrument& instrument, const SimCommand& command, const SimSetting& setting) {
     if (!Available(instrument, setting)) {
         SimAnswerError(instrument, "Unsupported");
+        return;
+    }
+    if (SerialNumberLocked(instrument, setting)) {
+        SimAnswerError(instrument, "ERROR");
         return;
     }
     if (setting.kind == SimValueKind::Radio) {

@@ -47,7 +47,10 @@ TEST(FaultSyntax, AcceptsTheDocumentedFormsOnly) {
                           "battery=100",
                           "broken-dataflash",
                           "corrupt-code",
-                          "no-name"};
+                          "no-name",
+                          "sensor-post=good",
+                          "sensor-post=corrupt",
+                          "sensor-post=undetermined"};
     for (const char* spec : good) {
         SimFaults faults;
         EXPECT_TRUE(SimAddFault(faults, spec)) << spec;
@@ -75,7 +78,9 @@ TEST(FaultSyntax, AcceptsTheDocumentedFormsOnly) {
                          "corrupt-answers=1.5",
                          "lose-answer=W",
                          "lose-answer=W:0",
-                         "lose-answer=Q:1"};
+                         "lose-answer=Q:1",
+                         "sensor-post",
+                         "sensor-post=bad"};
     for (const char* spec : bad) {
         SimFaults faults;
         EXPECT_FALSE(SimAddFault(faults, spec)) << spec;
