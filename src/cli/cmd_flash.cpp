@@ -40,13 +40,19 @@ const char* StepName(BSLStep step) {
 }
 
 // What the user should do when the loader connection failed with `status`.
-std::string ConnectAdvice(int status, const std::string& port, const std::string& name) {
+std::string ConnectAdvice(int status, bool loaderMissing, const std::string& port,
+                          const std::string& name) {
     switch (status) {
     case kBSLFirmwareRefused:
         return "The " + name + " on " + port +
                " refused to start its loader (it answered ERROR). Switch the " + name +
                " off and on again, then run the same command again.";
     case kBSLLoaderMissing:
+        if (loaderMissing) {
+            return "The " + name + " on " + port +
+                   " has no working firmware loader (it answered \"QuenBSL MISSING\"), so it "
+                   "cannot be updated through its serial port. Please contact Quenta for help.";
+        }
         return "No loader answered on " + port + ". Check that a " + name + " is connected to " +
                port + " and switched on, then run the same command again.";
     case kBSLNotAttached:
@@ -100,7 +106,7 @@ int Flash(FlashRun& run, const std::string& logPath) {
         BSLConnect(&run.loader, run.port.c_str(), run.identity.loaderBaud, true, kLoaderTries);
     if (version < 0) {
         return Fail(run, version, "connecting to the loader",
-                    ConnectAdvice(version, run.port, run.name), logPath);
+                    ConnectAdvice(version, run.loader.loaderMissing, run.port, run.name), logPath);
     }
     std::printf("Loader version %d answered.\n", version);
     std::fflush(stdout);
@@ -164,7 +170,11 @@ int RunFlash(int argc, char** argv) {
         const auto type = static_cast<DeviceType>(run.loader.imageType);
         SetDeviceIdentity(type, 999, &run.identity);
         run.name = DeviceTypeName(type);
-        exit = Flash(run, log.fileName);
+        // Checked before the instrument hears anything: never erase for an
+        // image that cannot be programmed.
+        exit = ImageFitsInstrument(run.loader, run.identity, file ? *file : "the image")
+                   ? Flash(run, log.fileName)
+                   : kExitFailed;
     }
     BSLFree(&run.loader, 0);
     ErrorLogFree(&log, 0);
