@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -86,10 +88,13 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     state.commPortName = *args.value("--port");
     state.portDisplayName = state.commPortName;
     state.dataFolder = CliDataFolder();
+    // The settings file is written there, whichever log file -v/--log chose.
+    std::error_code folderError;
+    std::filesystem::create_directories(state.dataFolder, folderError);
 
     const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
     CliFrontEnd ui({args.flag("--json"), args.flag("--yes"), terminal}, &state.hooks.keepRunning,
-                   &gInterrupted);
+                   [] { return gInterrupted != 0; });
     state.hooks.frontEnd = &ui;
 
     ProgressBar loaderBar(stdout, terminal);
