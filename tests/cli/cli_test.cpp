@@ -9,12 +9,9 @@
 namespace {
 
 using programs::Cli;
+using programs::Has;
 using programs::Result;
 using programs::Sim;
-
-bool Has(const Result& result, const std::string& piece) {
-    return result.output.find(piece) != std::string::npos;
-}
 
 TEST(Cli, WrongCommandLinesExitWithTwoAndSayHow) {
     struct Case {

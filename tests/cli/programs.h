@@ -69,6 +69,11 @@ inline Result Cli(const std::vector<std::string>& args) {
     return result;
 }
 
+// Whether the command's output holds `piece`.
+inline bool Has(const Result& result, const std::string& piece) {
+    return result.output.find(piece) != std::string::npos;
+}
+
 // A quenbsl-sim process; its port is the path from its first line.
 class Sim {
 public:

@@ -20,14 +20,11 @@
 namespace {
 
 using programs::Cli;
+using programs::Has;
 using programs::Result;
 using programs::Sim;
 
 using Settings = std::map<std::string, std::string>;
-
-bool Has(const Result& result, const std::string& piece) {
-    return result.output.find(piece) != std::string::npos;
-}
 
 // The "setting KEY VALUE" lines of a simulator state file, %XX escapes undone.
 Settings StateSettings(const std::string& path) {

@@ -13,12 +13,9 @@
 namespace {
 
 using programs::Cli;
+using programs::Has;
 using programs::Result;
 using programs::Sim;
-
-bool Has(const Result& result, const std::string& piece) {
-    return result.output.find(piece) != std::string::npos;
-}
 
 // A factory script's run: JSON lines, the question answered by --yes, and
 // the settings kept across the update.
