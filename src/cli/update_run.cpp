@@ -129,11 +129,11 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
             if (!run.settingsKeptPath.empty()) {
                 ui.remark("The settings of your " + state.instrumentName + " are kept in " +
                           run.settingsKeptPath +
-                          (run.result < 0 ? "; the next update restores them from there."
-                                          : "; not every one of them was restored. \"quenbsl-cli "
-                                            "settings restore --port " +
-                                                state.commPortName + " --file " +
-                                                run.settingsKeptPath + "\" sends them again."));
+                          (run.result < 0 && state.instrumentState != InstrumentState::NewFirmware
+                               ? "; the next update restores them from there."
+                               : "; \"quenbsl-cli settings restore --port " + state.commPortName +
+                                     " --file " + run.settingsKeptPath +
+                                     "\" sends them again where one is missing."));
             }
             exit = run.result > 0 ? kExitOk : kExitFailed;
             if (exit == kExitFailed) {
