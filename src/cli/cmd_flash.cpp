@@ -6,25 +6,25 @@
 
 #include "cli/arguments.h"
 #include "cli/cli_log.h"
+#include "cli/cli_output.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/firmware_file.h"
-#include "cli/progress_bar.h"
+#include "cli/interrupt.h"
 
 #include "device/catalogue.h"
 #include "loader/bsl_context.h"
 #include "loader/loader_entry.h"
 #include "loader/loader_programming.h"
+#include "loader/ti_text.h"
 #include "transport/timing.h"
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::uint32_t kLoaderTries = 3;
-constexpr const char* kUsage =
-    "Usage: quenbsl-cli flash --port PORT [--firmware FILE] [-v] [--log FILE]\n";
 
 const char* StepName(BSLStep step) {
     switch (step) {
@@ -55,7 +55,11 @@ std::string ConnectAdvice(int status, const std::string& port, const std::string
         return "Nothing usable answered on " + port + ". Check that the " + name +
                " is connected to " + port + " and switched on, then run the same command again.";
     default:
-        return SerialFaultAdvice(status, port);
+        if (SerialFaultFromStatus(status) != SerialFault::Other) {
+            return SerialFaultAdvice(status, port);
+        }
+        return "The loader of the " + name + " on " + port + " could not be reached. Switch the " +
+               name + " off and on again, then run the same command again." + StatusNote(status);
     }
 }
 
@@ -72,7 +76,20 @@ std::string UpdateAdvice(int status, BSLStep step, const std::string& port,
         return "The connection to the " + name + " on " + port + " was lost while " +
                StepName(step) + ". Check the cable and that the " + name + " is powered." + again;
     }
-    return SerialFaultAdvice(status, port) + again;
+    if (SerialFaultFromStatus(status) != SerialFault::Other) {
+        return SerialFaultAdvice(status, port) + again;
+    }
+    return "The update stopped while " + std::string(StepName(step)) + "." + again +
+           StatusNote(status);
+}
+
+// Where an interrupt left the instrument, after `step` was stopped.
+std::string InterruptedAdvice(int signal, const char* step, const std::string& port,
+                              const std::string& name) {
+    return std::string("stopped by ") + InterruptName(signal) + " while " + step + ". The " + name +
+           " on " + port +
+           " waits in its loader, its firmware half written: it will not run until it is "
+           "flashed. Run the same command again to finish.";
 }
 
 struct FlashRun {
@@ -82,70 +99,102 @@ struct FlashRun {
     std::string name; // display name of the instrument type
 };
 
-int Fail(FlashRun& run, int status, const char* step, const std::string& advice,
-         const std::string& logPath) {
+// Releases the port first, then says what happened and what to do.
+int Fail(CliOutput& out, FlashRun& run, const char* step, const std::string& advice,
+         const ErrorLog& log) {
     BSLDisconnect(&run.loader);
-    std::fprintf(stderr, "\nquenbsl-cli: flash failed while %s (error %d).\n%s\nDetails: %s\n",
-                 step, status, advice.c_str(), logPath.c_str());
+    out.fail(std::string("flash failed while ") + step + ".\n" + advice, &log);
     return kExitFailed;
 }
 
-int Flash(FlashRun& run, const std::string& logPath) {
-    std::printf("Flashing %s through %s (loader at %u baud)\n", run.loader.imageName.c_str(),
-                run.port.c_str(), run.identity.loaderBaud);
-    std::fflush(stdout);
+int Interrupted(CliOutput& out, FlashRun& run, const char* step) {
+    BSLDisconnect(&run.loader);
+    const int signal = InterruptSignal();
+    out.fail(InterruptedAdvice(signal, step, run.port, run.name), nullptr);
+    return InterruptExitCode(signal);
+}
+
+// "about 1 second", "about 3 seconds".
+std::string AboutSeconds(std::uint32_t ms) {
+    const std::uint32_t seconds = (ms + 999) / 1000;
+    return "about " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+int Flash(CliOutput& out, FlashRun& run, const ErrorLog& log) {
+    out.note("Flashing %s through %s (loader at %u baud)", run.loader.imageName.c_str(),
+             run.port.c_str(), run.identity.loaderBaud);
     const std::uint32_t startMs = MsClock();
 
     const int version =
         BSLConnect(&run.loader, run.port.c_str(), run.identity.loaderBaud, true, kLoaderTries);
     if (version < 0) {
-        return Fail(run, version, "connecting to the loader",
-                    ConnectAdvice(version, run.port, run.name), logPath);
+        if (InterruptSignal() != 0) {
+            return Interrupted(out, run, "connecting to the loader");
+        }
+        return Fail(out, run, "connecting to the loader",
+                    ConnectAdvice(version, run.port, run.name), log);
     }
-    std::printf("Loader version %d answered.\n", version);
-    std::fflush(stdout);
+    out.note("Loader version %d answered.", version);
 
     BSLStep step = BSLStep::EraseInfo;
     const int status = BSLProgram(&run.loader, run.identity, &step);
     if (status < 0) {
-        return Fail(run, status, StepName(step), UpdateAdvice(status, step, run.port, run.name),
-                    logPath);
+        if (status == kBSLStopped || InterruptSignal() != 0) {
+            return Interrupted(out, run, StepName(step));
+        }
+        return Fail(out, run, StepName(step), UpdateAdvice(status, step, run.port, run.name), log);
     }
     BSLDisconnect(&run.loader);
 
     const double seconds = static_cast<double>(MsClock() - startMs) / 1000.0;
-    std::printf("Flashed %s in %.1f seconds. The %s restarts with its new firmware in about "
-                "%d seconds.\n",
-                run.loader.imageName.c_str(), seconds, run.name.c_str(),
-                static_cast<int>((run.identity.restartWaitMs + 999) / 1000));
+    out.result("Flashed %s in %.1f seconds. The %s restarts with its new firmware in %s.",
+               run.loader.imageName.c_str(), seconds, run.name.c_str(),
+               AboutSeconds(run.identity.restartWaitMs).c_str());
     return kExitOk;
+}
+
+// The bytes the image's segments hold, for the progress in bytes.
+std::uint32_t ImageBytes(const BSLContext& context) {
+    std::uint32_t bytes = 0;
+    for (const ImageSegment& segment : BSLImageSegments(&context)) {
+        bytes += segment.bytes;
+    }
+    return bytes;
+}
+
+// Opens and closes the port once before the loader does, so that a port that
+// cannot be used is named as such rather than read as a loader's status.
+bool PortUsable(CliOutput& out, const std::string& port, ErrorLog& log) {
+    SerialChannel probe;
+    probe.log = &log;
+    const int opened = QSOpen(probe, port.c_str(), kDefaultBaud);
+    QSClose(probe);
+    if (opened < 0) {
+        out.fail(SerialOpenAdvice(opened, port), &log);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int RunFlash(int argc, char** argv) {
-    Arguments args({"--port", "--firmware", "--log"}, {"-v"});
-    const bool parsed = args.parse(argc, argv, 2);
-    if (!parsed || !args.positional().empty() || !args.value("--port") ||
-        args.value("--port")->empty()) {
-        std::fprintf(stderr, "quenbsl-cli flash: %s\n%s",
-                     !parsed                     ? args.error().c_str()
-                     : args.positional().empty() ? "--port PORT is required"
-                                                 : "unexpected argument",
-                     kUsage);
+    Arguments args({"--port", "--firmware"}, {"-q", "--quiet"});
+    if (!args.parse(argc, argv, 2)) {
+        return UsageError("flash", args.error());
+    }
+    if (!args.value("--port") || args.value("--port")->empty()) {
+        return UsageError("flash", "--port PORT is required");
+    }
+    ErrorLog log;
+    if (!CliLogCreate(&log, args, "flash")) {
         return kExitUsage;
     }
-
-    ErrorLog log;
-    CliLogCreate(&log, args);
+    CliOutput out("flash", args.quiet());
     FlashRun run;
     run.port = *args.value("--port");
     BSLCreate(&run.loader, &log);
-    run.loader.progressHook = [bar = ProgressBar(stdout, ::isatty(STDOUT_FILENO) == 1)](
-                                  std::uint32_t total, std::uint32_t done, int phase,
-                                  char operation) mutable {
-        return bar.update(total, done, phase, operation);
-    };
+    run.loader.progressHook = out.loaderHook();
 
     int exit = kExitOk;
     if (!EmbeddedImageInstalled(run.loader)) {
@@ -154,17 +203,20 @@ int RunFlash(int argc, char** argv) {
                file && !LoadFirmwareFile(&run.loader, *file)) {
         exit = kExitFailed;
     } else if (!IsInstrumentType(static_cast<DeviceType>(run.loader.imageType))) {
-        std::fprintf(
-            stderr,
-            "quenbsl-cli: the name of %s does not say which instrument the firmware is "
-            "for. Name the file after the instrument and version, e.g. \"TCD 1-05.txt\".\n",
-            file ? file->c_str() : "the image");
+        out.fail("the name of " + (file ? *file : std::string("the image")) +
+                     " does not say which instrument the firmware is for. Name the file after "
+                     "the instrument and version, e.g. \"TCD 1-05.txt\".",
+                 nullptr);
+        exit = kExitFailed;
+    } else if (!PortUsable(out, run.port, log)) {
         exit = kExitFailed;
     } else {
         const auto type = static_cast<DeviceType>(run.loader.imageType);
         SetDeviceIdentity(type, 999, &run.identity);
         run.name = DeviceTypeName(type);
-        exit = Flash(run, log.fileName);
+        out.setImageBytes(ImageBytes(run.loader));
+        const InterruptWatch interrupts;
+        exit = Flash(out, run, log);
     }
     BSLFree(&run.loader, 0);
     ErrorLogFree(&log, 0);

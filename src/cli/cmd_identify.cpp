@@ -2,6 +2,8 @@
 // learned, and disconnects.
 
 #include "cli/arguments.h"
+#include "cli/cli_output.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
 
@@ -16,10 +18,6 @@
 #include <utility>
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: quenbsl-cli identify --port PORT [--radio NAME] [--baud RATE] [--settings] [-v] "
-    "[--log FILE]";
 
 struct CapabilityWord {
     std::uint32_t bit;
@@ -61,18 +59,15 @@ std::uint8_t BaudIndexOf(const std::string& text) {
     return 0;
 }
 
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "quenbsl-cli identify: %s\n%s\n", problem.c_str(), kUsage);
-    return kExitUsage;
-}
-
 void PrintInfo(const DeviceLink& link) {
     const DeviceInfo& info = link.info;
     std::printf("Port:              %s\n", link.portName.c_str());
     std::printf("Version text:      %s\n",
                 info.versionText.empty() ? "(none)" : info.versionText.c_str());
-    std::printf("Logger kind:       %s (%d)\n",
-                info.typeName.empty() ? "Unknown" : info.typeName.c_str(), info.typeCode);
+    // Instruments that are not loggers have no logger kind to show.
+    if (!info.typeName.empty() && info.typeCode != 0) {
+        std::printf("Logger kind:       %s (%d)\n", info.typeName.c_str(), info.typeCode);
+    }
     DeviceIdentity identity;
     if (IdentifyDevice(info.versionText.c_str(), &identity) == 1 &&
         identity.type != DeviceType::Unknown) {
@@ -136,8 +131,8 @@ std::string TraitText(std::uint32_t trait) {
     if ((trait & kTraitKnown) == 0) {
         return "unknown";
     }
-    return std::to_string(trait) +
-           (trait == kTraitRadio ? " (radio module fitted)" : " (no radio module)");
+    return std::to_string(trait) + (trait == kTraitRadio ? " (built with a radio module)"
+                                                         : " (built without a radio module)");
 }
 
 struct SettingRow {
@@ -157,9 +152,11 @@ constexpr SettingRow kSettingRows[] = {
      [](const DeviceInfo& i) { return std::to_string(i.measurementInterval); }},
     {kHavePadc, "PADC", [](const DeviceInfo& i) { return std::to_string(i.padc) + " Hz"; }},
     {kHavePorts, "Sensor ports", [](const DeviceInfo& i) { return Bytes(i.ports); }},
+    // What a mode number selects is the logger's own business; it is shown
+    // as the number the logger keeps, so that it cannot contradict the trait.
     {kHaveRadioMode, "Radio mode",
      [](const DeviceInfo& i) {
-         return std::to_string(i.radioMode) + " (" + RadioModeName(i.radioMode) + ")";
+         return std::to_string(i.radioMode) + " (the logger's radio mode setting)";
      }},
     {kHaveRadioChannel, "Radio channel",
      [](const DeviceInfo& i) { return std::to_string(i.radioChannel); }},
@@ -179,7 +176,7 @@ constexpr SettingRow kSettingRows[] = {
 
 // Reads every setting the instrument can give and lists them with which
 // succeeded; the exit code.
-int PrintSettings(DeviceLink& link, const std::string& port) {
+int PrintSettings(CliOutput& out, DeviceLink& link, const ErrorLog& log, const std::string& port) {
     DeviceInfo info;
     const std::uint32_t wanted = ReadableSettings(link.info);
     std::uint32_t mask = wanted;
@@ -208,21 +205,19 @@ int PrintSettings(DeviceLink& link, const std::string& port) {
         std::printf("Some settings could not be read; the log (-v) says which command failed.\n");
         return kExitOk;
     case kDeviceEmptyName:
-        std::fprintf(stderr,
-                     "quenbsl-cli identify: the logger on %s has no device name yet (it was never "
-                     "initialised), so its settings were not read. Give it a name first.\n",
-                     port.c_str());
+        out.fail("the logger on " + port +
+                     " has no device name yet (it was never initialised), so its settings were "
+                     "not read. Give it a name first.",
+                 &log);
         return kExitFailed;
     case kDeviceNoAnswer:
-        std::fprintf(stderr,
-                     "quenbsl-cli identify: the instrument on %s stopped answering while its "
-                     "settings were read. Check the cable and the instrument's power, then try "
-                     "again.\n",
-                     port.c_str());
+        out.fail("the instrument on " + port +
+                     " stopped answering while its settings were read. Check the cable and the "
+                     "instrument's power, then try again.",
+                 &log);
         return kExitFailed;
     default:
-        std::fprintf(stderr, "quenbsl-cli identify: %s\n",
-                     ConnectAdvice(result, port, link.request.linkKind == kLinkRadio).c_str());
+        out.fail(ConnectAdvice(result, port, link.request.linkKind == kLinkRadio), &log);
         return kExitFailed;
     }
 }
@@ -230,11 +225,11 @@ int PrintSettings(DeviceLink& link, const std::string& port) {
 } // namespace
 
 int RunIdentify(int argc, char** argv) {
-    Arguments args({"--port", "--radio", "--baud", "--log"}, {"-v", "--settings"});
+    Arguments args({"--port", "--radio", "--baud"}, {"--settings"});
     ConnectRequest request;
     std::string problem;
     if (!CliSerialRequest(args, argc, argv, &request, &problem)) {
-        return Usage(problem);
+        return UsageError("identify", problem);
     }
     const std::string port(request.portName.view());
     if (const auto name = args.value("--radio")) {
@@ -242,9 +237,10 @@ int RunIdentify(int argc, char** argv) {
         if (!name->empty()) {
             DeviceLink scratch;
             if (ValidateDeviceName(scratch, name->c_str()) != kDeviceOk) {
-                return Usage("'" + *name +
-                             "' is not a device name (at most 8 characters, no spaces or "
-                             "punctuation, not a command word)");
+                return UsageError("identify",
+                                  "'" + *name +
+                                      "' is not a device name (at most 8 characters, no spaces or "
+                                      "punctuation, not a command word)");
             }
             request.deviceName.assign(*name);
         }
@@ -252,12 +248,14 @@ int RunIdentify(int argc, char** argv) {
     if (const auto baud = args.value("--baud")) {
         request.baudIndex = BaudIndexOf(*baud);
         if (request.baudIndex == 0) {
-            return Usage("--baud must be one of 9600, 19200, 38400, 57600, 115200");
+            return UsageError("identify",
+                              "--baud must be one of 9600, 19200, 38400, 57600, 115200");
         }
     }
 
     const bool settings = args.flag("--settings");
-    return CliWithInstrument("identify", args, request, [&](DeviceLink& link) {
+    CliOutput out("identify", false);
+    return CliWithInstrument(out, args, request, [&](DeviceLink& link, const ErrorLog& log) {
         // Over the radio the login leaves the version unread; the old
         // firmware's "show" page is read now.
         int version = kDeviceOk;
@@ -269,10 +267,11 @@ int RunIdentify(int argc, char** argv) {
             std::printf("Note:              this old model (firmware below 1.10) is not served by "
                         "this program.\n");
         } else if (version < 0) {
-            std::printf("Note:              the version could not be read (status %d).\n", version);
+            std::printf("Note:              the version could not be read; the log says why.%s\n",
+                        StatusNote(version).c_str());
         }
         if (settings && version != kDeviceNotSupported) {
-            return PrintSettings(link, port);
+            return PrintSettings(out, link, log, port);
         }
         return kExitOk;
     });

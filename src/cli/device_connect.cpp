@@ -3,6 +3,8 @@
 #include "cli/device_connect.h"
 
 #include "cli/cli_log.h"
+#include "cli/command_table.h"
+#include "cli/interrupt.h"
 
 #include "device/device_session.h"
 
@@ -39,28 +41,40 @@ std::string ConnectAdvice(int status, const std::string& port, bool radio) {
                " could not be configured. Check its cable and power, then try again.";
     case kDeviceNoAnswer:
         return SerialFaultAdvice(status, port);
+    case kDeviceErrorAnswer:
+        return radio ? "The instrument on " + port +
+                           " refused the radio login (it answered ERROR to the logger's device "
+                           "name): it is not a radio module, or no logger of that name is known "
+                           "to it. Check that " +
+                           port +
+                           " is the radio module's port and that NAME is the logger's "
+                           "device name."
+                     : "The instrument on " + port +
+                           " answered ERROR to the connection's commands. Switch it off and on "
+                           "again, then try again.";
     default:
-        return "Connecting to the instrument on " + port + " failed (status " +
-               std::to_string(status) + "). Check the connection and try again.";
+        return "Connecting to the instrument on " + port +
+               " failed. Check the connection and try again." + StatusNote(status);
     }
 }
 
-bool CliConnect(const char* command, DeviceLink& link, ConnectRequest& request) {
+bool CliConnect(CliOutput& out, const ErrorLog& log, DeviceLink& link, ConnectRequest& request) {
     const std::string port(request.portName.view());
     if (link.status < 0) {
-        std::fprintf(stderr, "quenbsl-cli %s: out of memory.\n", command);
+        out.fail("out of memory.", nullptr);
         return false;
     }
     // Opened here first, so that a port error is told apart from the
     // instrument's statuses.
     if (const int opened = QSOpen(link, request.portName.c_str(), kDefaultBaud); opened < 0) {
-        std::fprintf(stderr, "quenbsl-cli %s: %s\n", command,
-                     SerialFaultAdvice(opened, port).c_str());
+        out.fail(SerialOpenAdvice(opened, port), &log);
         return false;
     }
     if (const int connected = DeviceConnect(link, &request); connected < 0) {
-        std::fprintf(stderr, "quenbsl-cli %s: %s\n", command,
-                     ConnectAdvice(connected, port, request.linkKind == kLinkRadio).c_str());
+        if (connected == kDeviceCancelled && InterruptSignal() != 0) {
+            return false; // the caller says what the interrupt left behind
+        }
+        out.fail(ConnectAdvice(connected, port, request.linkKind == kLinkRadio), &log);
         return false;
     }
     return true;
@@ -70,10 +84,6 @@ bool CliSerialRequest(Arguments& args, int argc, char** argv, ConnectRequest* re
                       std::string* problem) {
     if (!args.parse(argc, argv, 2)) {
         *problem = args.error();
-        return false;
-    }
-    if (!args.positional().empty()) {
-        *problem = "unexpected argument " + args.positional().front();
         return false;
     }
     const std::string port = args.value("--port").value_or("");
@@ -100,18 +110,31 @@ std::string InstrumentWords(const DeviceLink& link) {
     return "instrument";
 }
 
-int CliWithInstrument(const char* command, const Arguments& args, ConnectRequest& request,
-                      const std::function<int(DeviceLink&)>& work) {
+int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& request,
+                      const std::function<int(DeviceLink&, const ErrorLog&)>& work) {
     ErrorLog log;
-    CliLogCreate(&log, args);
+    if (!CliLogCreate(&log, args, out.command())) {
+        return kExitUsage;
+    }
+    const InterruptWatch interrupts;
     DeviceLink link;
     DeviceLinkCreate(&link, &log);
+    out.installLinkHook(link);
     int exitCode = kExitFailed;
-    if (CliConnect(command, link, request)) {
-        exitCode = work(link);
+    if (CliConnect(out, log, link, request)) {
+        exitCode = work(link, log);
         DisconnectDevice(link);
     }
     DeviceLinkFree(&link, 0);
+    if (const int signal = InterruptSignal(); signal != 0 && exitCode == kExitFailed) {
+        // The port is closed by now. An interrupt that `work` did not report
+        // came while connecting or reading, which changes nothing.
+        out.fail(std::string("stopped by ") + InterruptName(signal) +
+                     " while talking to the instrument on " + std::string(request.portName.view()) +
+                     "; nothing was changed.",
+                 nullptr);
+        exitCode = InterruptExitCode(signal);
+    }
     ErrorLogFree(&log, 0);
     return exitCode;
 }

@@ -3,6 +3,7 @@
 // the words for a connection that failed.
 
 #include "cli/arguments.h"
+#include "cli/cli_output.h"
 
 #include "device/device_link.h"
 
@@ -13,9 +14,9 @@
 std::string ConnectAdvice(int status, const std::string& port, bool radio);
 
 // Opens the request's port and connects `link` (created on `log`) to the
-// instrument. On failure prints, after "quenbsl-cli COMMAND: ", what to do
-// next, and returns false.
-bool CliConnect(const char* command, DeviceLink& link, ConnectRequest& request);
+// instrument. On failure prints what to do next and returns false; a
+// connection stopped by an interrupt is left to the caller to report.
+bool CliConnect(CliOutput& out, const ErrorLog& log, DeviceLink& link, ConnectRequest& request);
 
 // Parses the command's options (argv[2] on) into `args` and makes a direct
 // serial request for the port of "--port"; false with `problem` set when an
@@ -27,8 +28,12 @@ bool CliSerialRequest(Arguments& args, int argc, char** argv, ConnectRequest* re
 // or its kind when the version is not known.
 std::string InstrumentWords(const DeviceLink& link);
 
-// Creates the log (cli_log.h) and a link, connects to the instrument, runs
-// `work` on the connected link, disconnects and frees everything. Returns
-// what `work` returned, or kExitFailed when the connection failed.
-int CliWithInstrument(const char* command, const Arguments& args, ConnectRequest& request,
-                      const std::function<int(DeviceLink&)>& work);
+// Creates the log (cli_log.h) and a link, watches for Ctrl-C and SIGTERM,
+// connects to the instrument, runs `work` on the connected link, disconnects
+// and frees everything. Returns what `work` returned, kExitFailed when the
+// connection failed, kExitUsage for a --log file that cannot be written.
+// When an interrupt cut the command short, `work` either reports what it left
+// behind and returns InterruptExitCode itself, or returns kExitFailed and gets
+// "nothing was changed" and 130 (143).
+int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& request,
+                      const std::function<int(DeviceLink&, const ErrorLog&)>& work);

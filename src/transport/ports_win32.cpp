@@ -88,6 +88,10 @@ std::vector<Candidate> ProbeCandidates(const PortRoots&) {
     return candidates;
 }
 
+bool MayOpen(const std::string&) {
+    return true; // Windows answers a port it will not open as one in use
+}
+
 bool PortExists(const std::string& portName) {
     const std::string path = "\\\\.\\" + portName;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,

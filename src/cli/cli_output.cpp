@@ -1,0 +1,106 @@
+#include "cli/cli_output.h"
+
+#include "cli/interrupt.h"
+
+#include "device/device_session.h"
+
+#include <cstdarg>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+void PrintTo(std::FILE* out, const char* format, va_list arguments) {
+    std::vfprintf(out, format, arguments);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+} // namespace
+
+std::string StatusNote(int status) {
+    return " [error " + std::to_string(status) + "]";
+}
+
+bool LogFileExists(const ErrorLog& log) {
+    std::error_code error;
+    return !log.fileName.empty() && std::filesystem::is_regular_file(log.fileName, error);
+}
+
+CliOutput::CliOutput(const char* command, bool quiet)
+    : command_(command), quiet_(quiet), terminal_(::isatty(STDOUT_FILENO) == 1),
+      bar_(stdout, terminal_) {}
+
+void CliOutput::note(const char* format, ...) {
+    if (quiet_) {
+        return;
+    }
+    endLines();
+    va_list arguments;
+    va_start(arguments, format);
+    PrintTo(stdout, format, arguments);
+    va_end(arguments);
+}
+
+void CliOutput::result(const char* format, ...) {
+    endLines();
+    va_list arguments;
+    va_start(arguments, format);
+    PrintTo(stdout, format, arguments);
+    va_end(arguments);
+}
+
+void CliOutput::fail(const std::string& message, const ErrorLog* log) {
+    endLines();
+    std::fflush(stdout);
+    std::fprintf(stderr, "quenbsl-cli %s: %s\n", command_, message.c_str());
+    if (log != nullptr && LogFileExists(*log)) {
+        std::fprintf(stderr, "Details: %s\n", log->fileName.c_str());
+    }
+}
+
+void CliOutput::endLines() {
+    bar_.endLine();
+    if (waking_ && terminal_) {
+        std::fputc('\n', stdout);
+    }
+    waking_ = false;
+}
+
+BSLProgressHook CliOutput::loaderHook() {
+    return [this](std::uint32_t total, std::uint32_t done, int phase, char operation) {
+        if (!quiet_) {
+            bar_.update(total, done, phase, operation);
+        }
+        return InterruptSignal() == 0;
+    };
+}
+
+void CliOutput::installLinkHook(DeviceLink& link) {
+    link.options.reportProgress = 1;
+    link.hooks.progress = [this](std::uint32_t total, std::uint32_t done, int phase) {
+        return linkProgress(total, done, phase);
+    };
+}
+
+HookAnswer CliOutput::linkProgress(std::uint32_t total, std::uint32_t done, int phase) {
+    // The wake sequence is the one long wait the link reports in packets.
+    if (total == kWakePackets && !quiet_) {
+        const std::uint32_t secondsLeft = (total - done) * kWakePacketGapMs / 1000;
+        if (phase == kProgressFinished) {
+            if (waking_ && terminal_) {
+                std::printf("\rWaking the logger behind the radio: done.\033[K\n");
+            }
+            waking_ = false;
+        } else if (terminal_) {
+            std::printf("\rWaking the logger behind the radio, up to 60 s... %u s left\033[K",
+                        secondsLeft);
+            waking_ = true;
+        } else if (!waking_) {
+            std::printf("Waking the logger behind the radio, up to 60 s...\n");
+            waking_ = true;
+        }
+        std::fflush(stdout);
+    }
+    return InterruptSignal() == 0 ? HookAnswer::Continue : HookAnswer::Stop;
+}

@@ -1,0 +1,50 @@
+#include "cli/interrupt.h"
+
+#include <csignal>
+
+namespace {
+
+// A signal handler can reach nothing but static storage, and of that only a
+// volatile sig_atomic_t may be written safely; this is the one such flag the
+// program has. It is only ever read through InterruptSignal().
+volatile std::sig_atomic_t gInterruptSignal = 0;
+
+extern "C" void NoteInterrupt(int signal) {
+    if (gInterruptSignal != 0) {
+        // A second request: the user wants out now, whatever state is left.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    gInterruptSignal = signal;
+}
+
+} // namespace
+
+InterruptWatch::InterruptWatch() {
+    gInterruptSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = &NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a prompt waiting for the user's answer returns at once.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+}
+
+InterruptWatch::~InterruptWatch() {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+}
+
+int InterruptSignal() {
+    return gInterruptSignal;
+}
+
+int InterruptExitCode(int signal) {
+    return 128 + signal;
+}
+
+const char* InterruptName(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "Ctrl-C";
+}
