@@ -10,6 +10,9 @@
 
 namespace {
 
+// Module name of the lines quenbsl-cli writes itself.
+constexpr const char* kCliModule = "quenbsl-cli";
+
 void PrintTo(std::FILE* out, const char* format, va_list arguments) {
     std::vfprintf(out, format, arguments);
     std::fputc('\n', out);
@@ -50,11 +53,15 @@ void CliOutput::result(const char* format, ...) {
     va_end(arguments);
 }
 
-void CliOutput::fail(const std::string& message, const ErrorLog* log) {
+void CliOutput::fail(const std::string& message, ErrorLog* log) {
     endLines();
     std::fflush(stdout);
     std::fprintf(stderr, "quenbsl-cli %s: %s\n", command_, message.c_str());
-    if (log != nullptr && LogFileExists(*log)) {
+    if (log == nullptr) {
+        return;
+    }
+    ErrorLogPrint(log, kLogError, kCliModule, "%s failed: %s", command_, message.c_str());
+    if (LogFileExists(*log)) {
         std::fprintf(stderr, "Details: %s\n", log->fileName.c_str());
     }
 }

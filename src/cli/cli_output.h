@@ -22,9 +22,9 @@ public:
     void note(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The result line; always printed.
     void result(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // "quenbsl-cli COMMAND: MESSAGE" on stderr, on a line of its own, then
-    // where the log is when `log` has written its file.
-    void fail(const std::string& message, const ErrorLog* log);
+    // "quenbsl-cli COMMAND: MESSAGE" on stderr, on a line of its own; with a
+    // `log`, the message goes there too and the user is pointed to it.
+    void fail(const std::string& message, ErrorLog* log);
 
     // The loader's progress hook: the bar, and "stop" once interrupted.
     BSLProgressHook loaderHook();

@@ -36,7 +36,8 @@ bool Confirmed(const std::string& what, const std::string& name, const std::stri
 
 // What an interrupt left behind once the erase was asked for: the logger
 // finishes an erase it has begun on its own.
-int Interrupted(CliOutput& out, int erased, const std::string& what, const std::string& port) {
+int Interrupted(CliOutput& out, ErrorLog& log, int erased, const std::string& what,
+                const std::string& port) {
     const int signal = InterruptSignal();
     out.fail(std::string("stopped by ") + InterruptName(signal) + ". " +
                  (erased == kDeviceOk
@@ -44,12 +45,11 @@ int Interrupted(CliOutput& out, int erased, const std::string& what, const std::
                       : "The " + what + " on " + port +
                             " had been told to erase its measurements and finishes that on its "
                             "own; run the same command again to see that it is done."),
-             nullptr);
+             &log);
     return InterruptExitCode(signal);
 }
 
-int Erase(CliOutput& out, DeviceLink& link, const ErrorLog& log, const std::string& port,
-          bool yes) {
+int Erase(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& port, bool yes) {
     const std::string what = InstrumentWords(link);
     // The name the erase confirms the instrument by.
     DeviceInfo info;
@@ -78,7 +78,7 @@ int Erase(CliOutput& out, DeviceLink& link, const ErrorLog& log, const std::stri
     }
     const int erased = EraseData(link);
     if (InterruptSignal() != 0) {
-        return Interrupted(out, erased, what, port);
+        return Interrupted(out, log, erased, what, port);
     }
     switch (erased) {
     case kDeviceOk:
@@ -123,7 +123,7 @@ int RunEraseData(int argc, char** argv) {
     }
     const std::string port(request.portName.view());
     CliOutput out("erase-data", args.quiet());
-    return CliWithInstrument(out, args, request, [&](DeviceLink& link, const ErrorLog& log) {
+    return CliWithInstrument(out, args, request, [&](DeviceLink& link, ErrorLog& log) {
         return Erase(out, link, log, port, yes);
     });
 }

@@ -101,16 +101,16 @@ struct FlashRun {
 
 // Releases the port first, then says what happened and what to do.
 int Fail(CliOutput& out, FlashRun& run, const char* step, const std::string& advice,
-         const ErrorLog& log) {
+         ErrorLog& log) {
     BSLDisconnect(&run.loader);
     out.fail(std::string("flash failed while ") + step + ".\n" + advice, &log);
     return kExitFailed;
 }
 
-int Interrupted(CliOutput& out, FlashRun& run, const char* step) {
+int Interrupted(CliOutput& out, FlashRun& run, const char* step, ErrorLog& log) {
     BSLDisconnect(&run.loader);
     const int signal = InterruptSignal();
-    out.fail(InterruptedAdvice(signal, step, run.port, run.name), nullptr);
+    out.fail(InterruptedAdvice(signal, step, run.port, run.name), &log);
     return InterruptExitCode(signal);
 }
 
@@ -120,7 +120,7 @@ std::string AboutSeconds(std::uint32_t ms) {
     return "about " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
-int Flash(CliOutput& out, FlashRun& run, const ErrorLog& log) {
+int Flash(CliOutput& out, FlashRun& run, ErrorLog& log) {
     out.note("Flashing %s through %s (loader at %u baud)", run.loader.imageName.c_str(),
              run.port.c_str(), run.identity.loaderBaud);
     const std::uint32_t startMs = MsClock();
@@ -129,7 +129,7 @@ int Flash(CliOutput& out, FlashRun& run, const ErrorLog& log) {
         BSLConnect(&run.loader, run.port.c_str(), run.identity.loaderBaud, true, kLoaderTries);
     if (version < 0) {
         if (InterruptSignal() != 0) {
-            return Interrupted(out, run, "connecting to the loader");
+            return Interrupted(out, run, "connecting to the loader", log);
         }
         return Fail(out, run, "connecting to the loader",
                     ConnectAdvice(version, run.port, run.name), log);
@@ -140,7 +140,7 @@ int Flash(CliOutput& out, FlashRun& run, const ErrorLog& log) {
     const int status = BSLProgram(&run.loader, run.identity, &step);
     if (status < 0) {
         if (status == kBSLStopped || InterruptSignal() != 0) {
-            return Interrupted(out, run, StepName(step));
+            return Interrupted(out, run, StepName(step), log);
         }
         return Fail(out, run, StepName(step), UpdateAdvice(status, step, run.port, run.name), log);
     }

@@ -176,7 +176,7 @@ constexpr SettingRow kSettingRows[] = {
 
 // Reads every setting the instrument can give and lists them with which
 // succeeded; the exit code.
-int PrintSettings(CliOutput& out, DeviceLink& link, const ErrorLog& log, const std::string& port) {
+int PrintSettings(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& port) {
     DeviceInfo info;
     const std::uint32_t wanted = ReadableSettings(link.info);
     std::uint32_t mask = wanted;
@@ -217,7 +217,7 @@ int PrintSettings(CliOutput& out, DeviceLink& link, const ErrorLog& log, const s
                  &log);
         return kExitFailed;
     default:
-        out.fail(ConnectAdvice(result, port, link.request.linkKind == kLinkRadio), &log);
+        out.fail(ConnectAdvice(result, link.request), &log);
         return kExitFailed;
     }
 }
@@ -255,7 +255,7 @@ int RunIdentify(int argc, char** argv) {
 
     const bool settings = args.flag("--settings");
     CliOutput out("identify", false);
-    return CliWithInstrument(out, args, request, [&](DeviceLink& link, const ErrorLog& log) {
+    return CliWithInstrument(out, args, request, [&](DeviceLink& link, ErrorLog& log) {
         // Over the radio the login leaves the version unread; the old
         // firmware's "show" page is read now.
         int version = kDeviceOk;

@@ -31,11 +31,11 @@ std::string WallClockText(std::int64_t seconds) {
     return text;
 }
 
-int SetTime(CliOutput& out, DeviceLink& link, const ErrorLog& log, const std::string& port) {
+int SetTime(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& port) {
     const std::string what = InstrumentWords(link);
     if ((link.info.capabilities & kCapClock) == 0) {
         out.fail("the " + what + " on " + port + " has no clock to set; nothing was changed.",
-                 nullptr);
+                 &log);
         return kExitFailed;
     }
     std::int64_t seconds = 0;
@@ -70,7 +70,7 @@ int RunSetTime(int argc, char** argv) {
     }
     const std::string port(request.portName.view());
     CliOutput out("set-time", args.quiet());
-    return CliWithInstrument(out, args, request, [&](DeviceLink& link, const ErrorLog& log) {
+    return CliWithInstrument(out, args, request, [&](DeviceLink& link, ErrorLog& log) {
         return SetTime(out, link, log, port);
     });
 }

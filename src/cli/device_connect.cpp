@@ -10,7 +10,9 @@
 
 #include <cstdio>
 
-std::string ConnectAdvice(int status, const std::string& port, bool radio) {
+std::string ConnectAdvice(int status, const ConnectRequest& request) {
+    const std::string port(request.portName.view());
+    const bool radio = request.linkKind == kLinkRadio;
     switch (status) {
     case kDeviceLoaderListening:
     case kDeviceLoaderWaiting:
@@ -43,11 +45,12 @@ std::string ConnectAdvice(int status, const std::string& port, bool radio) {
         return SerialFaultAdvice(status, port);
     case kDeviceErrorAnswer:
         return radio ? "The instrument on " + port +
-                           " refused the radio login (it answered ERROR to the logger's device "
-                           "name): it is not a radio module, or no logger of that name is known "
-                           "to it. Check that " +
+                           " refused the radio login (it answered ERROR to the device name " +
+                           std::string(request.deviceName.view()) +
+                           "): it is not a radio module, or no logger of that name is known to "
+                           "it. Check that " +
                            port +
-                           " is the radio module's port and that NAME is the logger's "
+                           " is the radio module's port and that --radio names the logger's "
                            "device name."
                      : "The instrument on " + port +
                            " answered ERROR to the connection's commands. Switch it off and on "
@@ -58,7 +61,7 @@ std::string ConnectAdvice(int status, const std::string& port, bool radio) {
     }
 }
 
-bool CliConnect(CliOutput& out, const ErrorLog& log, DeviceLink& link, ConnectRequest& request) {
+bool CliConnect(CliOutput& out, ErrorLog& log, DeviceLink& link, ConnectRequest& request) {
     const std::string port(request.portName.view());
     if (link.status < 0) {
         out.fail("out of memory.", nullptr);
@@ -74,7 +77,7 @@ bool CliConnect(CliOutput& out, const ErrorLog& log, DeviceLink& link, ConnectRe
         if (connected == kDeviceCancelled && InterruptSignal() != 0) {
             return false; // the caller says what the interrupt left behind
         }
-        out.fail(ConnectAdvice(connected, port, request.linkKind == kLinkRadio), &log);
+        out.fail(ConnectAdvice(connected, request), &log);
         return false;
     }
     return true;
@@ -111,7 +114,7 @@ std::string InstrumentWords(const DeviceLink& link) {
 }
 
 int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& request,
-                      const std::function<int(DeviceLink&, const ErrorLog&)>& work) {
+                      const std::function<int(DeviceLink&, ErrorLog&)>& work) {
     ErrorLog log;
     if (!CliLogCreate(&log, args, out.command())) {
         return kExitUsage;
@@ -132,7 +135,7 @@ int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& req
         out.fail(std::string("stopped by ") + InterruptName(signal) +
                      " while talking to the instrument on " + std::string(request.portName.view()) +
                      "; nothing was changed.",
-                 nullptr);
+                 &log);
         exitCode = InterruptExitCode(signal);
     }
     ErrorLogFree(&log, 0);

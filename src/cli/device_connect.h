@@ -10,13 +10,13 @@
 #include <functional>
 #include <string>
 
-// What to tell the user when the connection failed with `status`.
-std::string ConnectAdvice(int status, const std::string& port, bool radio);
+// What to tell the user when the connection asked for by `request` failed with `status`.
+std::string ConnectAdvice(int status, const ConnectRequest& request);
 
 // Opens the request's port and connects `link` (created on `log`) to the
 // instrument. On failure prints what to do next and returns false; a
 // connection stopped by an interrupt is left to the caller to report.
-bool CliConnect(CliOutput& out, const ErrorLog& log, DeviceLink& link, ConnectRequest& request);
+bool CliConnect(CliOutput& out, ErrorLog& log, DeviceLink& link, ConnectRequest& request);
 
 // Parses the command's options (argv[2] on) into `args` and makes a direct
 // serial request for the port of "--port"; false with `problem` set when an
@@ -36,4 +36,4 @@ std::string InstrumentWords(const DeviceLink& link);
 // behind and returns InterruptExitCode itself, or returns kExitFailed and gets
 // "nothing was changed" and 130 (143).
 int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& request,
-                      const std::function<int(DeviceLink&, const ErrorLog&)>& work);
+                      const std::function<int(DeviceLink&, ErrorLog&)>& work);

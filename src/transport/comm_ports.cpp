@@ -27,16 +27,18 @@ void NameMakersAdapter(CommPortInfo& entry) {
     }
 }
 
-// A probed name is shown as the user typed it; a link to a pseudo-terminal
-// (a simulator, say) says so, rather than naming the pty's bare number.
+// A probed name is shown as the user would type it; a link to a
+// pseudo-terminal (a simulator, say) says so, rather than naming the pty's
+// bare number.
 std::string ProbedDescription(const std::string& portName) {
-    const std::string own = std::filesystem::path(portName).filename().string();
+    const std::string own =
+        std::filesystem::path(portName).filename().string() + " Communications Port";
     std::error_code error;
     const std::filesystem::path target = std::filesystem::canonical(portName, error);
     if (!error && target.parent_path().filename() == "pts") {
-        return own + " pseudo-terminal (" + target.string() + ")";
+        return own + " (pseudo-terminal " + target.string() + ")";
     }
-    return own + " Communications Port";
+    return own;
 }
 
 } // namespace

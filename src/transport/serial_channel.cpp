@@ -346,7 +346,8 @@ SerialFault SerialFaultFromStatus(int status) {
 
 namespace {
 
-// The code of a failure after the sentence, for support: "[error 5]".
+// The code of a failure after the sentence, for support: "[error 5]" (the
+// system's own number) or "[error -60]" (a status of this layer).
 std::string CodeNote(int status) {
     return " [error " + std::to_string(status) + "]";
 }
@@ -385,9 +386,9 @@ std::string AdviceFor(SerialFault fault, int status, const std::string& port) {
         return "Port " + port + " could not be set up. Check the port and try again." +
                CodeNote(status);
     }
-    // The system's own words for its code; the advice does not depend on them.
+    // The system's own words and number for its code; the advice does not depend on them.
     return "Port " + port + " could not be used: " + std::system_category().message(-status) +
-           ". Check the port and try again." + CodeNote(status);
+           ". Check the port and try again." + CodeNote(-status);
 }
 
 } // namespace
