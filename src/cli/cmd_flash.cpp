@@ -83,11 +83,19 @@ std::string UpdateAdvice(int status, BSLStep step, const std::string& port,
            StatusNote(status);
 }
 
-// Where an interrupt left the instrument, after `step` was stopped.
-std::string InterruptedAdvice(int signal, const char* step, const std::string& port,
+// Where an interrupt left the instrument: before the first erase its
+// firmware is whole, after it only another flash brings the instrument back.
+std::string InterruptedAdvice(int signal, const char* step, bool erasing, const std::string& port,
                               const std::string& name) {
-    return std::string("stopped by ") + InterruptName(signal) + " while " + step + ". The " + name +
-           " on " + port +
+    const std::string stopped =
+        std::string("stopped by ") + InterruptName(signal) + " while " + step + ". ";
+    if (!erasing) {
+        return stopped + "Nothing was erased or written; the " + name + " on " + port +
+               " may wait in its loader. Run the same command again to update it, or switch "
+               "the " +
+               name + " off and on to keep its old firmware.";
+    }
+    return stopped + "The " + name + " on " + port +
            " waits in its loader, its firmware half written: it will not run until it is "
            "flashed. Run the same command again to finish.";
 }
@@ -103,14 +111,14 @@ struct FlashRun {
 int Fail(CliOutput& out, FlashRun& run, const char* step, const std::string& advice,
          ErrorLog& log) {
     BSLDisconnect(&run.loader);
-    out.fail(std::string("flash failed while ") + step + ".\n" + advice, &log);
+    out.fail(std::string("failed while ") + step + ".\n" + advice, &log);
     return kExitFailed;
 }
 
-int Interrupted(CliOutput& out, FlashRun& run, const char* step, ErrorLog& log) {
+int Interrupted(CliOutput& out, FlashRun& run, const char* step, bool erasing, ErrorLog& log) {
     BSLDisconnect(&run.loader);
     const int signal = InterruptSignal();
-    out.fail(InterruptedAdvice(signal, step, run.port, run.name), &log);
+    out.fail(InterruptedAdvice(signal, step, erasing, run.port, run.name), &log);
     return InterruptExitCode(signal);
 }
 
@@ -129,18 +137,21 @@ int Flash(CliOutput& out, FlashRun& run, ErrorLog& log) {
         BSLConnect(&run.loader, run.port.c_str(), run.identity.loaderBaud, true, kLoaderTries);
     if (version < 0) {
         if (InterruptSignal() != 0) {
-            return Interrupted(out, run, "connecting to the loader", log);
+            return Interrupted(out, run, "connecting to the loader", false, log);
         }
         return Fail(out, run, "connecting to the loader",
                     ConnectAdvice(version, run.port, run.name), log);
     }
     out.note("Loader version %d answered.", version);
+    if (InterruptSignal() != 0) {
+        return Interrupted(out, run, "connecting to the loader", false, log); // nothing erased yet
+    }
 
     BSLStep step = BSLStep::EraseInfo;
     const int status = BSLProgram(&run.loader, run.identity, &step);
     if (status < 0) {
         if (status == kBSLStopped || InterruptSignal() != 0) {
-            return Interrupted(out, run, StepName(step), log);
+            return Interrupted(out, run, StepName(step), true, log);
         }
         return Fail(out, run, StepName(step), UpdateAdvice(status, step, run.port, run.name), log);
     }
