@@ -68,10 +68,23 @@ void CliOutput::fail(const std::string& message, ErrorLog* log) {
 
 void CliOutput::endLines() {
     bar_.endLine();
-    if (waking_ && terminal_) {
+    if (statusOpen_) {
         std::fputc('\n', stdout);
+        std::fflush(stdout);
     }
-    waking_ = false;
+    statusOpen_ = false;
+}
+
+// On a terminal one line is redrawn; elsewhere each kind of status is said once.
+void CliOutput::status(char kind, const std::string& text, bool last) {
+    if (terminal_) {
+        std::printf("\r%s\033[K%s", text.c_str(), last ? "\n" : "");
+        statusOpen_ = !last;
+    } else if (kind != statusKind_) {
+        std::printf("%s\n", text.c_str());
+    }
+    statusKind_ = kind;
+    std::fflush(stdout);
 }
 
 BSLProgressHook CliOutput::loaderHook() {
@@ -91,23 +104,24 @@ void CliOutput::installLinkHook(DeviceLink& link) {
 }
 
 HookAnswer CliOutput::linkProgress(std::uint32_t total, std::uint32_t done, int phase) {
-    // The wake sequence is the one long wait the link reports in packets.
-    if (total == kWakePackets && !quiet_) {
-        const std::uint32_t secondsLeft = (total - done) * kWakePacketGapMs / 1000;
+    if (quiet_) {
+        // Nothing to show; only the interrupt matters.
+    } else if (phase == kProgressQueryAttempt) {
+        status('Q',
+               "Asking who listens over the radio, attempt " + std::to_string(done) + " of " +
+                   std::to_string(total) + "...",
+               false);
+    } else if (total == kWakePackets) {
+        // The wake sequence is the one long wait the link reports in packets.
         if (phase == kProgressFinished) {
-            if (waking_ && terminal_) {
-                std::printf("\rWaking the logger behind the radio: done.\033[K\n");
-            }
-            waking_ = false;
-        } else if (terminal_) {
-            std::printf("\rWaking the logger behind the radio, up to 60 s... %u s left\033[K",
-                        secondsLeft);
-            waking_ = true;
-        } else if (!waking_) {
-            std::printf("Waking the logger behind the radio, up to 60 s...\n");
-            waking_ = true;
+            status('W', "Waking the logger behind the radio: done.", true);
+        } else {
+            const std::uint32_t secondsLeft = (total - done) * kWakePacketGapMs / 1000;
+            status('W',
+                   "Waking the logger behind the radio, up to 60 s..." +
+                       (terminal_ ? " " + std::to_string(secondsLeft) + " s left" : ""),
+                   false);
         }
-        std::fflush(stdout);
     }
     return InterruptSignal() == 0 ? HookAnswer::Continue : HookAnswer::Stop;
 }

@@ -28,9 +28,12 @@ public:
 
     // The loader's progress hook: the bar, and "stop" once interrupted.
     BSLProgressHook loaderHook();
-    // The device link's progress hook: what a long radio wake is doing, and
-    // "stop" once interrupted.
+    // The device link's progress hook: what the radio query and a long wake
+    // are doing, and "stop" once interrupted.
     void installLinkHook(DeviceLink& link);
+
+    // Ends a bar or status line still open, so that the next text starts a line.
+    void endLines();
 
     // Bytes the image text stands for, so that writing is shown in bytes.
     void setImageBytes(std::uint32_t bytes) { bar_.setImageBytes(bytes); }
@@ -39,15 +42,16 @@ public:
     [[nodiscard]] const char* command() const { return command_; }
 
 private:
-    // Ends a bar or wake line still open, so that the next text starts a line.
-    void endLines();
+    // A status line of `kind` ('Q' radio query, 'W' wake); `last` ends it.
+    void status(char kind, const std::string& text, bool last);
     HookAnswer linkProgress(std::uint32_t total, std::uint32_t done, int phase);
 
     const char* command_;
     bool quiet_;
     bool terminal_;
     ProgressBar bar_;
-    bool waking_ = false;
+    bool statusOpen_ = false; // a status line waits to be ended
+    char statusKind_ = 0;     // the kind of the last status line
 };
 
 // The code behind a failure, after the sentence that explains it, for

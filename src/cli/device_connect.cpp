@@ -125,6 +125,7 @@ int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& req
     out.installLinkHook(link);
     int exitCode = kExitFailed;
     if (CliConnect(out, log, link, request)) {
+        out.endLines();
         exitCode = work(link, log);
         DisconnectDevice(link);
     }
