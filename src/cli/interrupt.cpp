@@ -23,18 +23,13 @@ extern "C" void NoteInterrupt(int signal) {
 
 InterruptWatch::InterruptWatch() {
     gInterruptSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = &NoteInterrupt;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a prompt waiting for the user's answer returns at once.
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
+    previousInt_ = InstallSignalHandler(SIGINT, &NoteInterrupt);
+    previousTerm_ = InstallSignalHandler(SIGTERM, &NoteInterrupt);
 }
 
 InterruptWatch::~InterruptWatch() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
+    InstallSignalHandler(SIGINT, previousInt_);
+    InstallSignalHandler(SIGTERM, previousTerm_);
 }
 
 int InterruptSignal() {

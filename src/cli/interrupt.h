@@ -4,7 +4,7 @@
 // step and the port is released on the normal path; a second one ends the
 // program at once.
 
-#include <signal.h>
+using SignalHandler = void (*)(int);
 
 // Installs the handlers for its lifetime and puts the previous ones back.
 class InterruptWatch {
@@ -15,8 +15,8 @@ public:
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
 private:
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
+    SignalHandler previousInt_ = nullptr;
+    SignalHandler previousTerm_ = nullptr;
 };
 
 // The signal that asked the program to stop (SIGINT or SIGTERM), or 0.
@@ -27,3 +27,8 @@ int InterruptExitCode(int signal);
 
 // How messages name the signal: "Ctrl-C" or "SIGTERM".
 const char* InterruptName(int signal);
+
+// Installs `handler` for `signal` so that a wait for the user's input ends
+// when it runs; returns the handler it replaced. One file per platform
+// (interrupt_posix.cpp, interrupt_win32.cpp).
+SignalHandler InstallSignalHandler(int signal, SignalHandler handler);

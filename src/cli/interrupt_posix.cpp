@@ -1,0 +1,18 @@
+// Signal handlers on POSIX systems.
+
+#include "cli/interrupt.h"
+
+#include <signal.h>
+
+SignalHandler InstallSignalHandler(int signal, SignalHandler handler) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a prompt waiting for the user's answer returns at once.
+    action.sa_flags = 0;
+    struct sigaction previous {};
+    if (sigaction(signal, &action, &previous) != 0) {
+        return SIG_DFL;
+    }
+    return previous.sa_handler;
+}
