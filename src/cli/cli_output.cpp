@@ -116,11 +116,13 @@ HookAnswer CliOutput::linkProgress(std::uint32_t total, std::uint32_t done, int 
         if (phase == kProgressFinished) {
             status('W', "Waking the logger behind the radio: done.", true);
         } else {
-            const std::uint32_t secondsLeft = (total - done) * kWakePacketGapMs / 1000;
-            status('W',
-                   "Waking the logger behind the radio, up to 60 s..." +
-                       (terminal_ ? " " + std::to_string(secondsLeft) + " s left" : ""),
-                   false);
+            std::string text = "Waking the logger behind the radio, up to 60 s...";
+            if (terminal_) {
+                text += ' ';
+                text += std::to_string((total - done) * kWakePacketGapMs / 1000);
+                text += " s left";
+            }
+            status('W', text, false);
         }
     }
     return InterruptSignal() == 0 ? HookAnswer::Continue : HookAnswer::Stop;

@@ -117,7 +117,10 @@ std::uint32_t ReadableSettings(const DeviceInfo& info) {
 std::string Bytes(const std::array<std::uint8_t, 5>& values) {
     std::string text;
     for (const std::uint8_t value : values) {
-        text += (text.empty() ? "" : " ") + std::to_string(value);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::to_string(value);
     }
     return text;
 }

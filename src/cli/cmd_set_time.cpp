@@ -42,8 +42,9 @@ int SetTime(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& 
     const int set = DeviceTime(link, &seconds, kDirectionWrite);
     if (set < 0) {
         // The count stays 0 when the computer's own clock could not be used.
-        const std::string time = seconds != 0 ? " " + WallClockText(seconds) : "";
-        out.fail("the " + what + " on " + port + " did not take the time" + time +
+        const std::string time = seconds != 0 ? WallClockText(seconds) : "";
+        out.fail("the " + what + " on " + port + " did not take the time" +
+                     (time.empty() ? "" : " ") + time +
                      ". Check the connection and the computer's clock, then try again; -v logs "
                      "each command." +
                      StatusNote(set),

@@ -126,7 +126,11 @@ void SimSensorCommand(SimInstrument& commDevice, SimInstrument& sensor, std::str
             Answer(commDevice, address, "");
         }
     } else if (body == "X4") {
-        Answer(commDevice, address, " " + commDevice.setting(kCalibrationKey));
+        // Appended rather than " " + setting: GCC 12 warns (-Wrestrict) on
+        // a literal put in front of a temporary string.
+        std::string calibration = " ";
+        calibration += commDevice.setting(kCalibrationKey);
+        Answer(commDevice, address, calibration);
     } else if (body.substr(0, 2) == "X5") {
         const std::string_view calibration = body.substr(2);
         if (calibration.empty() || calibration.size() > kCalibrationMax) {
