@@ -1,11 +1,13 @@
 // quenbsl-cli identify: connects to the instrument's firmware, shows what it
-// learned, and disconnects.
+// learned (with --settings every setting it can read, the instrument's own
+// settings included), and disconnects.
 
 #include "cli/arguments.h"
 #include "cli/cli_output.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
+#include "cli/info_listing.h"
 
 #include "device/catalogue.h"
 #include "device/device_link.h"
@@ -214,10 +216,7 @@ int PrintSettings(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::st
                  &log);
         return kExitFailed;
     case kDeviceNoAnswer:
-        out.fail("the instrument on " + port +
-                     " stopped answering while its settings were read. Check the cable and the "
-                     "instrument's power, then try again.",
-                 &log);
+        out.fail(SettingsLostAdvice(port), &log);
         return kExitFailed;
     default:
         out.fail(ConnectAdvice(result, link.request), &log);
@@ -258,7 +257,8 @@ int RunIdentify(int argc, char** argv) {
 
     const bool settings = args.flag("--settings");
     CliOutput out("identify", false);
-    return CliWithInstrument(out, args, request, [&](DeviceLink& link, ErrorLog& log) {
+    return CliWithProfile(out, args, request, [&](ProfileContext& profile) {
+        DeviceLink& link = profile.link;
         // Over the radio the login leaves the version unread; the old
         // firmware's "show" page is read now.
         int version = kDeviceOk;
@@ -274,7 +274,8 @@ int RunIdentify(int argc, char** argv) {
                         StatusNote(version).c_str());
         }
         if (settings && version != kDeviceNotSupported) {
-            return PrintSettings(out, link, log, port);
+            const int listed = PrintSettings(out, link, *profile.log, port);
+            return listed != kExitOk ? listed : PrintInstrumentInfo(out, profile, port);
         }
         return kExitOk;
     });

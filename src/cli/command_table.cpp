@@ -27,6 +27,21 @@ constexpr OptionHelp kEraseDataOptions[] = {
     {"--yes", "erase without asking (needed when there is no terminal to ask on)"},
     {"-q, --quiet", "print only errors and the result"},
 };
+constexpr OptionHelp kSensorOptions[] = {
+    {"--port PORT", "the comm device's serial port (a TCD, or a FieldCheck that can relay)"},
+    {"--set-address C", "first give the sensor the SDI-12 address C (a digit or a letter)"},
+    {"--set-type TYPE", "first make the sensor a 4TR or a TX-TM"},
+};
+constexpr OptionHelp kSettingsOptions[] = {
+    {"save", "read the instrument's settings into a settings file (and the history)"},
+    {"restore", "send the settings of a file back and check each one"},
+    {"show FILE", "show what a restore of FILE would send"},
+    {"history", "list the history copies, newest first"},
+    {"--port PORT", "the instrument's serial port (save, restore)"},
+    {"--file FILE", "the settings file (default: <type>.settings.txt in the data folder)"},
+    {"--serial SN", "restore with this serial number instead of the file's"},
+    {"--instrument NAME", "list only this instrument's copies (history)"},
+};
 constexpr OptionHelp kImageOptions[] = {
     {"FILE", "a TI-Text firmware file named after its instrument and version (\"VS4 2-00.txt\")"},
 };
@@ -36,7 +51,7 @@ constexpr OptionHelp kFlashOptions[] = {
     {"-q, --quiet", "print only errors and the result (no progress)"},
 };
 
-constexpr std::array<CliCommand, 6> kCommands{{
+constexpr std::array<CliCommand, 8> kCommands{{
     {"ports", &RunPorts, "[--all]", "list the serial ports (--all also probes the usual names)",
      kPortsOptions, "quenbsl-cli ports --all"},
     {"identify", &RunIdentify, "--port PORT [--radio NAME] [--baud RATE] [--settings]",
@@ -48,6 +63,13 @@ constexpr std::array<CliCommand, 6> kCommands{{
     {"erase-data", &RunEraseData, "--port PORT [--yes] [--quiet]",
      "erase the measurements stored in a logger (asks first)", kEraseDataOptions,
      "quenbsl-cli erase-data --port /dev/ttyUSB0"},
+    {"sensor", &RunSensor, "--port PORT [--set-address C] [--set-type 4TR|TX-TM]",
+     "show the digital sensor behind a comm device; change its address or type", kSensorOptions,
+     "quenbsl-cli sensor --port /dev/ttyUSB0 --set-address 1"},
+    {"settings", &RunSettings,
+     "save|restore --port PORT [--file FILE] [--serial SN] | show FILE | history",
+     "save, restore or show an instrument's settings file; list the history", kSettingsOptions,
+     "quenbsl-cli settings save --port /dev/ttyUSB0"},
     {"image", &RunImage, "[FILE]", "show a firmware image: the embedded one, or a TI-Text file",
      kImageOptions, "quenbsl-cli image \"VS4 2-00.txt\""},
     {"flash", &RunFlash, "--port PORT [--firmware FILE] [--quiet]",

@@ -7,3 +7,5 @@ int RunImage(int argc, char** argv);
 int RunFlash(int argc, char** argv);
 int RunSetTime(int argc, char** argv);
 int RunEraseData(int argc, char** argv);
+int RunSensor(int argc, char** argv);
+int RunSettings(int argc, char** argv);

@@ -7,6 +7,7 @@
 #include "cli/interrupt.h"
 
 #include "device/device_session.h"
+#include "profile/profile_connection.h"
 
 #include <cstdio>
 
@@ -115,21 +116,28 @@ std::string InstrumentWords(const DeviceLink& link) {
 
 int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& request,
                       const std::function<int(DeviceLink&, ErrorLog&)>& work) {
+    return CliWithProfile(out, args, request, [&](ProfileContext& profile) {
+        return work(profile.link, *profile.log);
+    });
+}
+
+int CliWithProfile(CliOutput& out, const Arguments& args, ConnectRequest& request,
+                   const std::function<int(ProfileContext&)>& work) {
     ErrorLog log;
     if (!CliLogCreate(&log, args, out.command())) {
         return kExitUsage;
     }
     const InterruptWatch interrupts;
-    DeviceLink link;
-    DeviceLinkCreate(&link, &log);
-    out.installLinkHook(link);
+    ProfileContext profile;
+    QPCreate(&profile, &log);
+    out.installLinkHook(profile.link);
     int exitCode = kExitFailed;
-    if (CliConnect(out, log, link, request)) {
+    if (CliConnect(out, log, profile.link, request)) {
         out.endLines();
-        exitCode = work(link, log);
-        DisconnectDevice(link);
+        exitCode = work(profile);
+        QPDisconnect(profile);
     }
-    DeviceLinkFree(&link, 0);
+    QPFree(&profile, 0);
     if (const int signal = InterruptSignal(); signal != 0 && exitCode == kExitFailed) {
         // The port is closed by now. An interrupt that `work` did not report
         // came while connecting or reading, which changes nothing.

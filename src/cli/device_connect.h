@@ -6,6 +6,7 @@
 #include "cli/cli_output.h"
 
 #include "device/device_link.h"
+#include "profile/profile_context.h"
 
 #include <functional>
 #include <string>
@@ -37,3 +38,8 @@ std::string InstrumentWords(const DeviceLink& link);
 // "nothing was changed" and 130 (143).
 int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& request,
                       const std::function<int(DeviceLink&, ErrorLog&)>& work);
+
+// The same with a profile context whose link is connected: `work` may log in
+// for service (the logout then comes with the disconnection).
+int CliWithProfile(CliOutput& out, const Arguments& args, ConnectRequest& request,
+                   const std::function<int(ProfileContext&)>& work);

@@ -42,7 +42,7 @@ BSLContext* BSLCreate(BSLContext* context, ErrorLog* log) {
     context->loaderLog = log;
     context->log = log;
     context->portHandle = PortHandle();
-    context->portLent = false;
+    context->lentPort = nullptr;
     context->connected = false;
     context->readBuffer = nullptr;
     context->imageVersion = 0;
@@ -63,7 +63,7 @@ void BSLFree(BSLContext* context, unsigned flags) {
     if (context == nullptr) {
         return;
     }
-    if (context->portLent) {
+    if (context->lentPort != nullptr) {
         BSLRelease(context); // a lent port goes back to its owner, never closed here
     }
     BSLDisconnect(context);
@@ -80,7 +80,7 @@ int BSLDisconnect(BSLContext* context) {
     if (context == nullptr || !context->connected) {
         return 0;
     }
-    if (context->portLent) {
+    if (context->lentPort != nullptr) {
         BSLRelease(context); // a lent port goes back to its owner, never closed here
         return 0;
     }
@@ -90,21 +90,22 @@ int BSLDisconnect(BSLContext* context) {
     return result;
 }
 
-int BSLHandOff(BSLContext* context, PortHandle::Native portHandle, char* readBuffer,
-               const char* portName, bool showProgress, std::uint32_t tries) {
+int BSLHandOff(BSLContext* context, SerialChannel* port, const char* portName, bool showProgress,
+               std::uint32_t tries) {
     if (context == nullptr) {
         return kBSLBadParameter;
     }
-    if (portHandle == PortHandle::kNone || readBuffer == nullptr || portName == nullptr) {
+    if (port == nullptr || !port->portHandle.isOpen() || port->readBuffer == nullptr ||
+        portName == nullptr) {
         ErrorLogPrint(context->loaderLog, kLogError, kBSLModule,
                       "BSLHandOff called with some NULL parameters");
         return kBSLBadParameter;
     }
-    context->portHandle = PortHandle(portHandle);
-    context->portLent = true;
+    if (context->lentPort == nullptr) {
+        BSLDisconnect(context); // a port of our own is not left open behind the loan
+    }
+    context->lentPort = port;
     context->hostBaud = kDefaultBaud;
-    context->readBuffer = readBuffer;
-    context->readBufferOwned = false;
     context->showProgress = showProgress;
     context->tries = (tries == 0 || tries > 5) ? 3 : tries;
     context->portName.assign(portName);
@@ -116,13 +117,11 @@ int BSLRelease(BSLContext* context) {
     if (context == nullptr) {
         return 1;
     }
-    if (context->portLent) {
-        context->portHandle.release(); // the owner keeps the port open
-        context->portLent = false;
+    if (context->lentPort != nullptr) {
+        context->lentPort = nullptr; // the owner keeps the port open
     } else {
         QSClose(*context); // a port of our own is not left open behind the context
     }
-    context->readBuffer = nullptr;
     context->connected = false;
     return 1;
 }

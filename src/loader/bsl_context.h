@@ -59,8 +59,16 @@ struct BSLContext : SerialChannel {
     std::unique_ptr<char[]> commandBuffer; // frame assembly
     std::unique_ptr<char[]> blockBuffer;   // one "W" block of image text
     BSLProgressHook progressHook;          // supplied by the caller; none means "go on"
-    bool portLent = false;                 // the port came from BSLHandOff and is not ours to close
+    // The lender's channel while a port is lent (BSLHandOff): every loader
+    // operation then runs on it, its handle, read-ahead buffer and state, so
+    // both sides see the same bytes and the loader never owns the port.
+    SerialChannel* lentPort = nullptr;
 };
+
+// The channel the loader talks on: the lent one, or the context's own.
+inline SerialChannel& BSLPort(BSLContext& context) {
+    return context.lentPort != nullptr ? *context.lentPort : context;
+}
 
 // Fills the caller's `context` with the embedded image and returns it; the
 // caller reads `status` afterwards (-60 no buffers, -101 image check failed).
@@ -74,11 +82,13 @@ void BSLFree(BSLContext* context, unsigned flags);
 // A lent port is given back to its owner instead, still open (0).
 int BSLDisconnect(BSLContext* context);
 
-// Attaches a port another layer opened; 1, or -11 for a missing argument.
-int BSLHandOff(BSLContext* context, PortHandle::Native portHandle, char* readBuffer,
-               const char* portName, bool showProgress, std::uint32_t tries);
+// Borrows the open channel of another layer (the comm device's link) by
+// reference; 1, or -11 for a missing argument or a channel that is not open.
+// The lender keeps the port: it must outlive the loan.
+int BSLHandOff(BSLContext* context, SerialChannel* port, const char* portName, bool showProgress,
+               std::uint32_t tries);
 
-// Gives a lent port back without closing it; 1.
+// Gives a lent port back without touching it; 1.
 int BSLRelease(BSLContext* context);
 
 // One framed exchange with the loader, word form: `count` values as 4 (or 5

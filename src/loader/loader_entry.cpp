@@ -30,17 +30,18 @@ struct Answer {
 };
 
 int Send(BSLContext& context, const char* bytes) {
-    return QSWrite(context, bytes, static_cast<std::uint32_t>(std::strlen(bytes)), nullptr);
+    return QSWrite(BSLPort(context), bytes, static_cast<std::uint32_t>(std::strlen(bytes)),
+                   nullptr);
 }
 
 int Receive(BSLContext& context, Answer& answer) {
     std::memset(answer.text, 0, sizeof answer.text);
-    return QSRead(context, answer.text, sizeof answer.text - 1, nullptr);
+    return QSRead(BSLPort(context), answer.text, sizeof answer.text - 1, nullptr);
 }
 
 // Sends `bytes`, waits `ms` and reads the answer; a negative transport code, or 0.
 int Step(BSLContext& context, const char* bytes, std::uint32_t ms, Answer& answer) {
-    QSPurge(context, 1);
+    QSPurge(BSLPort(context), 1);
     std::memset(answer.text, 0, sizeof answer.text);
     const int written = Send(context, bytes);
     if (written < 0) {
@@ -79,7 +80,7 @@ int BSLInvocation(BSLContext* context, std::uint32_t loaderBaud) {
     for (attempt = 1; attempt <= context->tries; ++attempt) {
         Answer answer;
         if (loaderBaud != kFirmwareBaud) {
-            QSHostBaud(*context, kFirmwareBaud);
+            QSHostBaud(BSLPort(*context), kFirmwareBaud);
         }
         if (const int failed = Step(*context, kBootCommand, kBootAnswerMs, answer); failed < 0) {
             result = failed;
@@ -102,7 +103,7 @@ int BSLInvocation(BSLContext* context, std::uint32_t loaderBaud) {
             continue;
         }
         if (loaderBaud != kFirmwareBaud) {
-            QSHostBaud(*context, loaderBaud);
+            QSHostBaud(BSLPort(*context), loaderBaud);
         }
         if (const int failed = Step(*context, "\r", kPromptAnswerMs, answer); failed < 0) {
             result = failed;
@@ -162,7 +163,7 @@ int BSLCheck(BSLContext* context, const char* portName, std::uint32_t loaderBaud
         return kBSLBadParameter;
     }
     if (context->connected) {
-        QSHostBaud(*context, loaderBaud);
+        QSHostBaud(BSLPort(*context), loaderBaud);
     } else {
         const int opened = QSOpen(*context, portName, loaderBaud);
         if (opened < 0) {
@@ -199,7 +200,7 @@ int BSLConnect(BSLContext* context, const char* portName, std::uint32_t loaderBa
     }
     context->showProgress = showProgress;
     context->tries = tries;
-    if (context->portLent) {
+    if (context->lentPort != nullptr) {
         BSLRelease(context); // a lent port goes back to its owner, never closed here
     }
 

@@ -40,22 +40,23 @@ int Exchange(BSLContext& context, Form form, const char* frame, std::size_t leng
     std::uint32_t received = 0;
     bool writeFailed = false;
 
+    SerialChannel& port = BSLPort(context);
     const std::uint32_t start = MsClock();
-    QSPurge(context, 1);
-    const int written = QSWrite(context, frame, static_cast<std::uint32_t>(length), nullptr);
+    QSPurge(port, 1);
+    const int written = QSWrite(port, frame, static_cast<std::uint32_t>(length), nullptr);
     if (written < 0) {
         writeFailed = true;
         ErrorLogPrint(context.loaderLog, kLogError, kBSLModule,
                       "BSLCommand got unexpected response (%d) from QCommWrite", written);
         kept = written;
     } else {
-        const int waited = QSWait(context, kAnswerWaitMs, terminator);
+        const int waited = QSWait(port, kAnswerWaitMs, terminator);
         if (waited < 0) {
             ErrorLogPrint(context.loaderLog, kLogError, kBSLModule,
                           "BSLCommand got unexpected response (%d) from QCommWait", waited);
             kept = waited;
         } else {
-            lastStep = QSRead(context, reply, kAnswerMax, &received);
+            lastStep = QSRead(port, reply, kAnswerMax, &received);
             if (lastStep < 0) {
                 ErrorLogPrint(context.loaderLog, kLogError, kBSLModule,
                               "BSLCommand got unexpected response (%d) from QCommRead", lastStep);

@@ -172,6 +172,7 @@ void Login(SimInstrument& instrument, const SimCommand& command) {
         return;
     }
     if (mine) {
+        instrument.firmware.serviceLogin = command.argument == kServiceName;
         SimAnswerOk(instrument);
     } else {
         SimAnswerError(instrument, "ERROR");
@@ -179,6 +180,7 @@ void Login(SimInstrument& instrument, const SimCommand& command) {
 }
 
 void Logout(SimInstrument& instrument, const SimCommand&) {
+    instrument.firmware.serviceLogin = false;
     if (instrument.config.radio) {
         SimRadioLogout(instrument);
         return;

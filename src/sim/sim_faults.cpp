@@ -56,6 +56,22 @@ bool ParsePhase(std::string_view value, SimPhase* phase) {
     return false;
 }
 
+// sensor-post=good, corrupt or undetermined.
+bool ParseSensorPost(std::string_view value, SimSensorPost* post) {
+    constexpr std::array<std::pair<std::string_view, SimSensorPost>, 3> kVerdicts{{
+        {"good", SimSensorPost::Good},
+        {"corrupt", SimSensorPost::Corrupt},
+        {"undetermined", SimSensorPost::Undetermined},
+    }};
+    for (const auto& [word, verdict] : kVerdicts) {
+        if (word == value) {
+            *post = verdict;
+            return true;
+        }
+    }
+    return false;
+}
+
 // refuse=L or refuse=L:N, L one of the loader's command letters.
 bool ParseRefusal(std::string_view value, SimFaults& faults) {
     if (value.empty()) {
@@ -154,8 +170,15 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, SimFaul
     if (name == "sensor-silent") {
         return ParseCount(value, hasValue, &f.sensorSilent);
     }
+    if (name == "sensor-post" && hasValue) {
+        return ParseSensorPost(value, &f.sensorPost);
+    }
     if (name == "no-name" && bare) {
         f.noName = true;
+        return true;
+    }
+    if (name == "refuse-serial" && bare) {
+        f.refuseSerial = true;
         return true;
     }
     return false;
@@ -204,6 +227,9 @@ std::string_view SimFaultHelp() {
            "  broken-dataflash      \"yes\" answers \"DataFlash FAIL\"\n"
            "  corrupt-code          \"post\" answers \"Code Corrupt!\" after programming\n"
            "  no-name               an uninitialised logger: its name is empty\n"
+           "  refuse-serial         \"set -sn\" answers \"ERROR\" (a fixed serial number)\n"
            "  sensor-no-loader      the digital sensor answers \"?B!\" with \"No BSL\"\n"
-           "  sensor-silent[=N]     the digital sensor ignores SDI-12 commands\n";
+           "  sensor-silent[=N]     the digital sensor ignores SDI-12 commands\n"
+           "  sensor-post=VERDICT   the digital sensor answers \"?post!\" as good, corrupt or\n"
+           "                        undetermined, whatever its code\n";
 }

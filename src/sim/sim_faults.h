@@ -19,6 +19,14 @@ enum class SimPhase : std::uint8_t {
     Restart,    // the restart into the new firmware
 };
 
+// What the digital sensor answers to "?post!".
+enum class SimSensorPost : std::uint8_t {
+    Firmware,     // what its code is: "Code Good!" or "Code Corrupt!"
+    Good,         // "Code Good!" whatever its code
+    Corrupt,      // "Code Corrupt!"
+    Undetermined, // neither: it cannot tell
+};
+
 // A count of commands that a fault affects: 0 none, above 0 the next N, -1 every one.
 using SimFaultCount = std::int32_t;
 inline constexpr SimFaultCount kSimEvery = -1;
@@ -39,8 +47,10 @@ struct SimFaults {
     bool brokenDataFlash = false;   // "yes" answers "DataFlash FAIL"
     bool corruptCode = false;       // "post" finds the code corrupt after programming
     bool noName = false;            // an uninitialised logger: its name is empty
+    bool refuseSerial = false;      // "set -sn" answers "ERROR": the serial number is fixed
     bool sensorNoLoader = false;    // the digital sensor answers "?B!" with "No BSL"
     SimFaultCount sensorSilent = 0; // the digital sensor ignores SDI-12 commands
+    SimSensorPost sensorPost = SimSensorPost::Firmware;
     std::uint32_t corruptState = 1; // the generator that picks the corrupted bytes
 };
 

@@ -45,6 +45,8 @@ inline constexpr std::size_t kSimLineMax = 256;
 
 struct SimFirmwareState {
     SimLineBuffer line;
+    // "login *2931" was heard and no "logout" since; a restart ends it.
+    bool serviceLogin = false;
 };
 
 // The firmware starts (power-up or restart): 9600 baud, nothing heard yet.

@@ -9,6 +9,7 @@
 #include "sim/sim_model.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_relay.h"
+#include "sim/sim_settings.h"
 #include "sim/simulator.h"
 
 #include <cstdint>
@@ -53,6 +54,10 @@ struct SimInstrument {
     SimRadioState radio;
     SimRelayState relay; // the comm device's relay and its sensor; the old Kv3's "term"
     SimLine* line = nullptr;
+    // The settings kept in the information memory (SimForgetInfoSettings).
+    std::vector<SimSetting> infoSettings;
+    // For the digital sensor: forgets what the comm device keeps of it.
+    std::function<void()> forgetHostedSettings;
 
     [[nodiscard]] std::string setting(std::string_view key) const;
     // The device name ("name"); empty on an uninitialised logger.

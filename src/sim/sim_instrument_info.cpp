@@ -47,11 +47,13 @@ constexpr std::array kStomexMeter{
 constexpr std::array kSorbexIg{
     SimSetting{"-sn", "sn", Kind::Text, 15, "IG-5150"},
     SimSetting{"-adccal", "adccal", Kind::Text, 63, "0.998 0.002"},
-    SimSetting{"-wtoffset", "wtoffset", Kind::Text, 63, "-0.15"},
-    SimSetting{"-wtfactory", "wtfactory", Kind::Text, 63, "-0.12"},
-    SimSetting{"-p1offset", "p1offset", Kind::Text, 63, "0.07"},
-    SimSetting{"-sys", "sys", Kind::Text, 64, "IG 2 5"},
-    SimSetting{"-auto", "auto", Kind::Text, 63, "600"},
+    // The weight and pressure offsets, the system line and the auto interval
+    // survive an update: they are not in its settings file.
+    SimSetting{"-wtoffset", "wtoffset", Kind::Text, 63, "-0.15", 0, true},
+    SimSetting{"-wtfactory", "wtfactory", Kind::Text, 63, "-0.12", 0, true},
+    SimSetting{"-p1offset", "p1offset", Kind::Text, 63, "0.07", 0, true},
+    SimSetting{"-sys", "sys", Kind::Text, 64, "IG 2 5", 0, true},
+    SimSetting{"-auto", "auto", Kind::Text, 63, "600", 0, true},
     SimSetting{"-build", "build", Kind::Text, 16, "IG-B0112"},
 };
 
@@ -80,7 +82,8 @@ constexpr std::array kFieldCheck{
 };
 
 constexpr std::array kVapora4{
-    SimSetting{"-sn", "sn", Kind::Text, 15, "V4-210099"},
+    // The Vapora 4 keeps its serial number through an update.
+    SimSetting{"-sn", "sn", Kind::Text, 15, "V4-210099", 0, true},
     SimSetting{"-config", "config", Kind::Text, 64, "probe 2 rate 5"},
     SimSetting{"-build", "build", Kind::Text, 16, "V4-B0210"},
     SimSetting{"-user", "user", Kind::List, 12, "dew point|wet bulb"},

@@ -76,6 +76,9 @@ void Erase(SimInstrument& instrument, std::string_view payload) {
         return;
     }
     const bool erased = instrument.memory.eraseSegment(address);
+    if (erased && area == SimArea::Info) {
+        SimForgetInfoSettings(instrument);
+    }
     Answer(instrument, erased, erased ? EraseDelay(instrument) : 0);
 }
 

@@ -38,6 +38,7 @@ void PrintHelp() {
         "  --old-firmware         a KV3 runs its old firmware (\"show\", no \"get\")\n"
         "  --sensor-type MODEL    a digital sensor on the TCD's or FC's relay: TX-TE, TX-TM, 4TR\n"
         "  --sensor-version X.YY  the digital sensor's firmware version (default 2.08)\n"
+        "  --hardware-revision R  the FieldCheck's hardware revision, \"get -hver\" (default B)\n"
         "  --pace                 bytes take their wire time, erase and write their device time\n"
         "  --erase-ms N           device time of one segment erase when pacing (default 15)\n"
         "  --write-us N           device time of one programmed word when pacing (default 75)\n"
@@ -101,7 +102,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
                    option == "--erase-ms" || option == "--write-us" ||
                    option == "--loader-version" || option == "--transcript" ||
                    option == "--dump-memory" || option == "--state" || option == "--sensor-type" ||
-                   option == "--sensor-version") {
+                   option == "--sensor-version" || option == "--hardware-revision") {
             if (!value(&v)) {
                 return false;
             }
@@ -141,6 +142,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
                 c.sensorType = v;
             } else if (option == "--sensor-version") {
                 c.sensorVersion = v;
+            } else if (option == "--hardware-revision") {
+                c.hardwareRevision = v;
             } else if (!numeric) {
                 std::fprintf(stderr, "quenbsl-sim: %s wants a number\n", argv[i - 1]);
                 return false;

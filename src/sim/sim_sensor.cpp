@@ -19,6 +19,8 @@ constexpr std::size_t kCalibrationMax = 128;
 constexpr std::string_view kAddressKey = "sensor.address";
 constexpr std::string_view kCalibrationKey = "sensor.calibration";
 constexpr std::string_view kTypeKey = "sensor.type";
+constexpr std::string_view kDefaultAddress = "0";
+constexpr std::string_view kDefaultCalibration = "1.0000 0.0000 25.00";
 
 struct ModelType {
     std::string_view model;
@@ -79,6 +81,20 @@ bool ReadType(std::string_view argument, char* type) {
     return true;
 }
 
+std::string_view PostVerdict(SimSensorPost post, bool codeGood) {
+    switch (post) {
+    case SimSensorPost::Good:
+        return "Code Good!";
+    case SimSensorPost::Corrupt:
+        return "Code Corrupt!";
+    case SimSensorPost::Undetermined:
+        return "Code Unchecked";
+    case SimSensorPost::Firmware:
+        break;
+    }
+    return codeGood ? "Code Good!" : "Code Corrupt!";
+}
+
 } // namespace
 
 std::unique_ptr<SimInstrument> SimMakeSensor(SimInstrument& commDevice) {
@@ -97,8 +113,13 @@ std::unique_ptr<SimInstrument> SimMakeSensor(SimInstrument& commDevice) {
     sensorConfig.writeUsPerWord = config.writeUsPerWord;
     sensorConfig.loaderVersion = config.loaderVersion;
     auto sensor = std::make_unique<SimInstrument>(*model, sensorConfig);
-    commDevice.settings.try_emplace(std::string(kAddressKey), "0");
-    commDevice.settings.try_emplace(std::string(kCalibrationKey), "1.0000 0.0000 25.00");
+    commDevice.settings.try_emplace(std::string(kAddressKey), std::string(kDefaultAddress));
+    commDevice.settings.try_emplace(std::string(kCalibrationKey), std::string(kDefaultCalibration));
+    // Its loader erasing its information memory loses its address and calibration.
+    sensor->forgetHostedSettings = [&commDevice] {
+        commDevice.settings[std::string(kAddressKey)] = kDefaultAddress;
+        commDevice.settings[std::string(kCalibrationKey)] = kDefaultCalibration;
+    };
     commDevice.settings.try_emplace(std::string(kTypeKey),
                                     std::string(1, TypeOfModel(config.sensorType)));
     return sensor;
@@ -158,7 +179,7 @@ void SimSensorCommand(SimInstrument& commDevice, SimInstrument& sensor, std::str
         Answer(commDevice, address, "OK");
         SimResumeLoader(sensor); // waits for a connection; the flash is still whole
     } else if (body == "post") {
-        Answer(commDevice, address, sensor.codeGood ? "Code Good!" : "Code Corrupt!");
+        Answer(commDevice, address, PostVerdict(commDevice.faults.sensorPost, sensor.codeGood));
     }
     // Any other command gets no answer, as on the bus.
 }

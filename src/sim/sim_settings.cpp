@@ -215,9 +215,20 @@ void Get(SimInstrument& instrument, const SimCommand& command, const SimSetting&
     }
 }
 
+// The instruments with a service login take a new serial number only after it.
+bool SerialNumberLocked(const SimInstrument& instrument, const SimSetting& setting) {
+    const std::string_view code = instrument.model.code;
+    return setting.key == "sn" && (code == "VLITE" || code == "R3B" || code == "VS4") &&
+           !instrument.firmware.serviceLogin;
+}
+
 void Set(SimInstrument& instrument, const SimCommand& command, const SimSetting& setting) {
     if (!Available(instrument, setting)) {
         SimAnswerError(instrument, "Unsupported");
+        return;
+    }
+    if (SerialNumberLocked(instrument, setting)) {
+        SimAnswerError(instrument, "ERROR");
         return;
     }
     if (setting.kind == SimValueKind::Radio) {
@@ -243,7 +254,7 @@ void Set(SimInstrument& instrument, const SimCommand& command, const SimSetting&
         }
         key = ListKey(setting.key, index);
     }
-    if (!ValueValid(setting, value)) {
+    if (!ValueValid(setting, value) || (setting.key == "sn" && instrument.faults.refuseSerial)) {
         SimAnswerError(instrument, "ERROR");
         return;
     }
@@ -266,11 +277,43 @@ void GiveFactoryValue(SimInstrument& instrument, const SimSetting& setting) {
     }
 }
 
+bool KeptInInfo(const SimSetting& setting) {
+    switch (setting.kind) {
+    case SimValueKind::Fixed:
+    case SimValueKind::Radio:
+    case SimValueKind::RadioVersion:
+        return false;
+    default:
+        return !setting.outsideInfo;
+    }
+}
+
 } // namespace
+
+void SimForgetInfoSettings(SimInstrument& instrument) {
+    for (const SimSetting& setting : instrument.infoSettings) {
+        if (setting.kind == SimValueKind::List) {
+            for (std::uint32_t index = 0; index < setting.size; ++index) {
+                instrument.settings.erase(ListKey(setting.key, index));
+            }
+        } else {
+            instrument.settings.erase(std::string(setting.key));
+        }
+        if (setting.key != "name" && setting.key != "sn") {
+            GiveFactoryValue(instrument, setting);
+        }
+    }
+    if (instrument.forgetHostedSettings) {
+        instrument.forgetHostedSettings();
+    }
+}
 
 void SimAddSettings(SimInstrument& instrument, std::span<const SimSetting> settings) {
     for (const SimSetting& setting : settings) {
         GiveFactoryValue(instrument, setting);
+        if (KeptInInfo(setting)) {
+            instrument.infoSettings.push_back(setting);
+        }
         // The old Kv3 firmware only writes its settings; it shows them on its "show" page.
         if (!instrument.config.oldFirmware) {
             instrument.table.add(

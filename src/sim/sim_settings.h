@@ -25,6 +25,12 @@
 //   sensor.address sensor.calibration sensor.type
 //               the digital sensor's, behind the comm device's relay
 //
+// The values an instrument keeps in its information memory are lost when the
+// loader erases it (an update does): the instrument then starts with its
+// firmware's defaults, an empty name and serial number and the factory
+// calibration. The radio module's values, the fixed ones and those marked
+// outsideInfo live elsewhere and stay.
+//
 // Settings a type does not have are answered "Unsupported"; the old Kv3
 // firmware (SimConfig::oldFirmware) knows no "get" at all and answers "?".
 
@@ -57,11 +63,19 @@ struct SimSetting {
     std::uint32_t size;       // characters of a text, entries of a list, largest radio value
     std::string_view factory; // value out of the factory; list entries separated by "|"
     std::uint32_t since = 0;  // first firmware version (123 for 1.23) that has the setting
+    // Kept apart from the information memory, so an erase of it does not lose the value.
+    bool outsideInfo = false;
 };
 
 // Adds the get and set handlers of `settings` to the firmware's command table
 // and gives every key that has no value yet its factory value.
 void SimAddSettings(SimInstrument& instrument, std::span<const SimSetting> settings);
+
+// An erase of the information memory by the loader: every setting kept there
+// goes back to what the firmware starts with, the name and the serial number
+// empty, everything else its factory value (the digital sensor's settings,
+// kept in the comm device, through SimInstrument::forgetHostedSettings).
+void SimForgetInfoSettings(SimInstrument& instrument);
 
 // Version number of a version text: "1.23" is 123, "1.2" is 120, "2.04" is 204.
 std::uint32_t SimVersionNumber(std::string_view version);

@@ -32,6 +32,8 @@ TEST(Cli, WrongCommandLinesExitWithTwoAndSayHow) {
         {{"flash"}, "--port"},
         {{"identify", "--port"}, "needs a value"},
         {{"ports", "--bogus"}, "unknown option"},
+        {{"sensor", "--port", "/dev/null", "--set-type", "TX-TE"}, "4TR or TX-TM"},
+        {{"sensor", "--port", "/dev/null", "--set-address", "!"}, "a digit or a letter"},
     };
     for (const Case& c : cases) {
         const Result result = Cli(c.args);
@@ -40,7 +42,8 @@ TEST(Cli, WrongCommandLinesExitWithTwoAndSayHow) {
     }
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* command : {"ports", "identify", "image", "flash", "set-time", "erase-data"}) {
+    for (const char* command :
+         {"ports", "identify", "image", "flash", "set-time", "erase-data", "sensor"}) {
         EXPECT_TRUE(Has(help, command)) << command;
     }
     EXPECT_EQ(Cli({"--version"}).exitCode, 0);
@@ -58,6 +61,50 @@ TEST(Cli, IdentifyReportsTheInstrumentAndAMissingPortSaysWhatToDo) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(Has(missing, "There is no port")) << missing.output;
     EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Cli, SensorShowsAndChangesTheSensorBehindATcdAndGivesThePromptBack) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    Sim sim({"--type", "TCD", "--sensor-type", "TX-TE"});
+    const Result shown = Cli({"sensor", "--port", sim.port(), "--log", log});
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    for (const char* line :
+         {"Address:           0", "Identification:    QUENTA  TX-TE 208", "Firmware version:  2.08",
+          "Calibration:       1.0000 0.0000 25.00", "Sensor type:       TERRO-TE Sensor"}) {
+        EXPECT_TRUE(Has(shown, line)) << line << "\n" << shown.output;
+    }
+
+    const Result changed = Cli({"sensor", "--port", sim.port(), "--set-address", "b", "--set-type",
+                                "TX-TM", "--log", log});
+    EXPECT_EQ(changed.exitCode, 0) << changed.output;
+    EXPECT_TRUE(Has(changed, "Address:           b")) << changed.output;
+    EXPECT_TRUE(Has(changed, "Sensor type:       TX-TM Sensor")) << changed.output;
+
+    // The comm device is back at its prompt.
+    const Result identified = Cli({"identify", "--port", sim.port(), "--log", log});
+    EXPECT_EQ(identified.exitCode, 0) << identified.output;
+    EXPECT_TRUE(Has(identified, "TCD 1.03")) << identified.output;
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Cli, SensorSaysWhatToDoWhenNoSensorCanBeReached) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> sim;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--type", "TCD"}, "no digital sensor answers"},
+        {{"--type", "KV30", "--version", "1.14"}, "is not a comm device"},
+        {{"--type", "FC", "--version", "1.22", "--sensor-type", "TX-TE"}, "cannot relay"},
+    };
+    for (const Case& c : cases) {
+        Sim sim(c.sim);
+        const Result result = Cli({"sensor", "--port", sim.port(), "--log", dir.file("log.txt")});
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_TRUE(Has(result, c.says)) << result.output;
+    }
 }
 
 TEST(Cli, FlashReflashesTheInstrumentWhichThenRunsTheNewFirmware) {
@@ -110,6 +157,33 @@ TEST(Cli, SettingsClockAndDataEraseOnALogger) {
     EXPECT_TRUE(Has(erased, "SITE7")) << erased.output;
 }
 
+// The measuring instruments' own settings, lists included, read by the
+// selection word of their type.
+TEST(Cli, IdentifySettingsListsTheInstrumentInformation) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    struct Case {
+        std::vector<std::string> sim;
+        std::vector<const char*> shows;
+    };
+    const Case cases[] = {
+        {{"--type", "FC", "--version", "1.30", "--hardware-revision", "A"},
+         {"Instrument information (FieldCheck):", "Calibration 2:", "3 1.00 0.00",
+          "Sensor list:", "Read 10 of 10 instrument settings."}},
+        {{"--type", "VS4", "--version", "2.10", "--setting", "eqn.1=RH*2"},
+         {"Instrument information (Vapora 4):", "User 1:", "wet bulb", "Equation 1:", "RH*2",
+          "tau:", "Read 7 of 7 instrument settings."}},
+    };
+    for (const Case& c : cases) {
+        Sim sim(c.sim);
+        const Result listed = Cli({"identify", "--port", sim.port(), "--settings", "--log", log});
+        EXPECT_EQ(listed.exitCode, 0) << listed.output;
+        for (const char* piece : c.shows) {
+            EXPECT_TRUE(Has(listed, piece)) << piece << "\n" << listed.output;
+        }
+    }
+}
+
 TEST(Cli, ImageShowsTheEmbeddedFirmwareAndPortsListsWithoutFailing) {
     const Result image = Cli({"image"});
     EXPECT_EQ(image.exitCode, 0);
@@ -124,7 +198,8 @@ namespace {
 using programs::Running;
 
 TEST(CliHelp, EveryCommandExplainsItselfAndWrongWordsAreNamed) {
-    for (const char* command : {"ports", "identify", "image", "flash", "set-time", "erase-data"}) {
+    for (const char* command :
+         {"ports", "identify", "image", "flash", "set-time", "erase-data", "sensor", "settings"}) {
         for (const char* asks : {"--help", "-h"}) {
             const Result help = Cli({command, asks});
             EXPECT_EQ(help.exitCode, 0) << command << " " << asks;
@@ -144,7 +219,8 @@ TEST(CliHelp, EveryCommandExplainsItselfAndWrongWordsAreNamed) {
 
     // The main help keeps one line per command, whatever its options.
     const Result main = Cli({"--help"});
-    for (const char* command : {"ports", "identify", "image", "flash", "set-time", "erase-data"}) {
+    for (const char* command :
+         {"ports", "identify", "image", "flash", "set-time", "erase-data", "sensor", "settings"}) {
         EXPECT_TRUE(Has(main, std::string("\n  ") + command + " ")) << main.output;
     }
 }
@@ -159,6 +235,8 @@ TEST(CliLog, EveryCommandTakesTheLogOptionsAndRefusesALogItCannotWrite) {
         {"flash", "--port", "/dev/null"},
         {"set-time", "--port", "/dev/null"},
         {"erase-data", "--port", "/dev/null", "--yes"},
+        {"sensor", "--port", "/dev/null"},
+        {"settings", "save", "--port", "/dev/null"},
     };
     for (std::vector<std::string> command : commands) {
         command.insert(command.end(), {"-v", "--log", missingFolder});

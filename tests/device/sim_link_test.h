@@ -37,6 +37,9 @@ protected:
         config.type = type;
         config.version = version;
         config.oldFirmware = oldFirmware;
+        connect(config, options);
+    }
+    void connect(const SimConfig& config, LinkOptions* options = nullptr) {
         sim = std::make_unique<Simulator>(config);
         ASSERT_EQ(sim->start(), 0);
         if (options != nullptr) {

@@ -252,15 +252,13 @@ TEST_F(Entry, ALentPortIsNeverClosedByTheLoader) {
         return QSWrite(owner, "x", 1, nullptr) == 1 && pty_.receive() == "x";
     };
 
-    ASSERT_EQ(
-        BSLHandOff(&context_, owner.portHandle.native(), owner.readBuffer, "ttyLENT", false, 3), 1);
+    ASSERT_EQ(BSLHandOff(&context_, &owner, "ttyLENT", false, 3), 1);
     EXPECT_EQ(BSLDisconnect(&context_), 0);
     EXPECT_FALSE(context_.connected);
     EXPECT_TRUE(ownerStillWrites());
 
     // Connecting elsewhere gives the lent port back first.
-    ASSERT_EQ(
-        BSLHandOff(&context_, owner.portHandle.native(), owner.readBuffer, "ttyLENT", false, 3), 1);
+    ASSERT_EQ(BSLHandOff(&context_, &owner, "ttyLENT", false, 3), 1);
     EXPECT_LT(BSLConnect(&context_, "/dev/no-such-port", 9600, false, 3), 0);
     EXPECT_FALSE(context_.connected);
     EXPECT_TRUE(ownerStillWrites());

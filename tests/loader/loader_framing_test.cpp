@@ -181,23 +181,45 @@ TEST(BSLHandOff, LimitsTriesAndRefusesMissingParameters) {
         std::uint32_t stored;
     } const cases[] = {{0, 3}, {6, 3}, {5, 5}, {1, 1}};
     for (const auto& c : cases) {
-        ASSERT_EQ(BSLHandOff(&context, owner.portHandle.native(), owner.readBuffer, "ttyTEST", true,
-                             c.given),
-                  1);
+        ASSERT_EQ(BSLHandOff(&context, &owner, "ttyTEST", true, c.given), 1);
         EXPECT_EQ(context.tries, c.stored) << c.given;
         EXPECT_TRUE(context.connected);
         EXPECT_EQ(context.hostBaud, 9600U);
         EXPECT_EQ(BSLRelease(&context), 1);
         EXPECT_FALSE(context.connected);
     }
-    EXPECT_EQ(BSLHandOff(&context, PortHandle::kNone, owner.readBuffer, "ttyTEST", true, 3), -11);
-    EXPECT_EQ(BSLHandOff(&context, owner.portHandle.native(), nullptr, "ttyTEST", true, 3), -11);
+    SerialChannel closed;
+    EXPECT_EQ(BSLHandOff(&context, nullptr, "ttyTEST", true, 3), -11);
+    EXPECT_EQ(BSLHandOff(&context, &closed, "ttyTEST", true, 3), -11);
+    EXPECT_EQ(BSLHandOff(&context, &owner, nullptr, true, 3), -11);
     EXPECT_TRUE(log.contains("BSLHandOff called with some NULL parameters"));
 
     // A lent port stays open for its owner, even when the context is freed while holding it.
-    ASSERT_EQ(BSLHandOff(&context, owner.portHandle.native(), owner.readBuffer, "ttyTEST", true, 3),
-              1);
+    ASSERT_EQ(BSLHandOff(&context, &owner, "ttyTEST", true, 3), 1);
     BSLFree(&context, 0);
+    EXPECT_EQ(QSWrite(owner, "x", 1, nullptr), 1);
+    EXPECT_EQ(pty.receive(), "x");
+    QSClose(owner);
+}
+
+TEST(BSLHandOff, TheLoanSharesTheOwnersReadAheadAndOutlivesAContextNeverFreed) {
+    PtyPair pty;
+    SerialChannel owner;
+    ASSERT_EQ(QSOpen(owner, pty.slavePath().c_str(), 9600), 1);
+    {
+        BSLContext context;
+        BSLCreate(&context, nullptr);
+        ASSERT_EQ(BSLHandOff(&context, &owner, "ttyTEST", false, 3), 1);
+        // What the loader's wait reads ahead is what the owner reads next.
+        pty.send("+12+\r");
+        EXPECT_GT(QSWait(BSLPort(context), 1000, '\r'), 0);
+        char text[16] = {};
+        std::uint32_t received = 0;
+        ASSERT_GE(QSRead(owner, text, sizeof text - 1, &received), 0);
+        EXPECT_EQ(std::string(text, received), "+12+\r");
+        // The context goes without BSLRelease or BSLFree.
+    }
+    EXPECT_TRUE(owner.portHandle.isOpen());
     EXPECT_EQ(QSWrite(owner, "x", 1, nullptr), 1);
     EXPECT_EQ(pty.receive(), "x");
     QSClose(owner);

@@ -44,16 +44,35 @@ TEST(FaultSyntax, AcceptsTheDocumentedFormsOnly) {
                           "battery=100",
                           "broken-dataflash",
                           "corrupt-code",
-                          "no-name"};
+                          "no-name",
+                          "sensor-post=good",
+                          "sensor-post=corrupt",
+                          "sensor-post=undetermined"};
     for (const char* spec : good) {
         SimFaults faults;
         EXPECT_TRUE(SimAddFault(faults, spec)) << spec;
     }
-    const char* bad[] = {"",         "echo=1",    "errors=0",           "errors=-1",
-                         "errors=x", "refuse=Q",  "refuse=W:0",         "refuse=W2",
-                         "corrupt",  "corrupt=2", "corrupt=-1",         "drop-at=here",
-                         "drop-at",  "battery",   "battery=101",        "no-name=1",
-                         "ERRORS=1", "silent=1x", "drop-after-writes=0"};
+    const char* bad[] = {"",
+                         "echo=1",
+                         "errors=0",
+                         "errors=-1",
+                         "errors=x",
+                         "refuse=Q",
+                         "refuse=W:0",
+                         "refuse=W2",
+                         "corrupt",
+                         "corrupt=2",
+                         "corrupt=-1",
+                         "drop-at=here",
+                         "drop-at",
+                         "battery",
+                         "battery=101",
+                         "no-name=1",
+                         "ERRORS=1",
+                         "silent=1x",
+                         "drop-after-writes=0",
+                         "sensor-post",
+                         "sensor-post=bad"};
     for (const char* spec : bad) {
         SimFaults faults;
         EXPECT_FALSE(SimAddFault(faults, spec)) << spec;

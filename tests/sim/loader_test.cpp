@@ -208,6 +208,45 @@ TEST(LoaderSession, WriteOverUnerasedFlashLeavesCorruptCode) {
     EXPECT_EQ(host.exchange("post\r"), "\rCode Corrupt!\r>");
 }
 
+// The settings in the information memory go with its erase; the instrument
+// then answers with its firmware's defaults. What lives elsewhere stays.
+TEST(LoaderSession, AnInformationEraseLosesTheSettingsKeptThere) {
+    Simulator sim(InstrumentConfig("KV30", "1.18"));
+    sim.setSetting("name", "snow");
+    sim.setSetting("sn", "K30-777");
+    sim.setSetting("w", "120");
+    sim.setSetting("radio.channel", "5");
+    ASSERT_EQ(sim.start(), 0);
+    SimHost host(sim.portPath());
+    Connect(host);
+    ASSERT_EQ(Command(host, 'X', "1100"), "+\r"); // main flash: the settings stay
+    EXPECT_EQ(sim.setting("sn"), "K30-777");
+    ASSERT_EQ(Command(host, 'X', "1000"), "+\r");
+    EXPECT_EQ(sim.setting("name"), "");
+    EXPECT_EQ(sim.setting("sn"), "");
+    EXPECT_EQ(sim.setting("w"), "300"); // the factory interval
+    EXPECT_EQ(sim.setting("adc15"), "60 1 61 1 62 1 63 1 64 1 59");
+    EXPECT_EQ(sim.setting("radio.channel"), "5") << "kept in the radio module";
+    EXPECT_EQ(sim.setting("trait"), "254") << "fixed by the firmware";
+}
+
+TEST(LoaderSession, TheCommDevicesInformationEraseKeepsWhatItsSensorHolds) {
+    SimConfig config = InstrumentConfig("TCD");
+    config.sensorType = "TX-TE";
+    Simulator sim(config);
+    sim.setSetting("sensor.address", "4");
+    sim.setSetting("sensor.calibration", "2.5 0.1 20.00");
+    sim.setSetting("sn", "TCD-9");
+    ASSERT_EQ(sim.start(), 0);
+    SimHost host(sim.portPath());
+    Connect(host);
+    // The comm device's own erase does not touch what its sensor holds.
+    ASSERT_EQ(Command(host, 'X', "1000"), "+\r");
+    EXPECT_EQ(sim.setting("sn"), "");
+    EXPECT_EQ(sim.setting("sensor.calibration"), "2.5 0.1 20.00");
+    EXPECT_EQ(sim.setting("sensor.address"), "4");
+}
+
 TEST(LoaderSession, Vs4UsesFiveDigitAddressesAndA128KSpace) {
     Simulator sim(InstrumentConfig("VS4", "2.10", "2.11"));
     ASSERT_EQ(sim.start(), 0);

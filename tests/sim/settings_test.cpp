@@ -222,3 +222,22 @@ TEST(SettingsConfiguration, OldFirmwareIsForTheKv3Only) {
 }
 
 } // namespace
+
+// The instruments with a service login take a new serial number only while
+// it lasts; every other setting, and reading, needs none.
+TEST(SettingsServiceLogin, SerialNumberIsWrittenOnlyAfterTheServiceLogin) {
+    for (const char* type : {"VLITE", "VS4"}) {
+        Simulator sim(InstrumentConfig(type, "2.10"));
+        ASSERT_EQ(sim.start(), 0);
+        SimHost host(sim.portPath());
+        const std::string factory = sim.setting("sn");
+        ExpectAnswers(host, {{"set -sn NEW-7\r", "\r\nERROR\r\n>"},
+                             {"login *2931\r", "\r\nOK\r\n>"},
+                             {"set -sn NEW-7\r", "\r\nOK\r\n>"},
+                             {"logout\r", "\r\nOK\r\n>"},
+                             {"set -sn OLD-1\r", "\r\nERROR\r\n>"},
+                             {"get -sn\r", "\r\nNEW-7\r\n>"}});
+        EXPECT_NE(factory, "NEW-7") << type;
+        EXPECT_EQ(sim.setting("sn"), "NEW-7") << type;
+    }
+}
