@@ -117,8 +117,8 @@ std::unique_ptr<SimInstrument> SimMakeSensor(SimInstrument& commDevice) {
     commDevice.settings.try_emplace(std::string(kCalibrationKey), std::string(kDefaultCalibration));
     // Its loader erasing its information memory loses its address and calibration.
     sensor->forgetHostedSettings = [&commDevice] {
-        commDevice.settings[std::string(kAddressKey)] = kDefaultAddress;
-        commDevice.settings[std::string(kCalibrationKey)] = kDefaultCalibration;
+        commDevice.settings[std::string(kAddressKey)] = std::string(kDefaultAddress);
+        commDevice.settings[std::string(kCalibrationKey)] = std::string(kDefaultCalibration);
     };
     commDevice.settings.try_emplace(std::string(kTypeKey),
                                     std::string(1, TypeOfModel(config.sensorType)));
