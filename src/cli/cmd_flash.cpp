@@ -40,13 +40,19 @@ const char* StepName(BSLStep step) {
 }
 
 // What the user should do when the loader connection failed with `status`.
-std::string ConnectAdvice(int status, const std::string& port, const std::string& name) {
+std::string ConnectAdvice(int status, bool loaderMissing, const std::string& port,
+                          const std::string& name) {
     switch (status) {
     case kBSLFirmwareRefused:
         return "The " + name + " on " + port +
                " refused to start its loader (it answered ERROR). Switch the " + name +
                " off and on again, then run the same command again.";
     case kBSLLoaderMissing:
+        if (loaderMissing) {
+            return "The " + name + " on " + port +
+                   " has no working firmware loader (it answered \"QuenBSL MISSING\"), so it "
+                   "cannot be updated through its serial port. Please contact Quenta for help.";
+        }
         return "No loader answered on " + port + ". Check that a " + name + " is connected to " +
                port + " and switched on, then run the same command again.";
     case kBSLNotAttached:
@@ -140,7 +146,7 @@ int Flash(CliOutput& out, FlashRun& run, ErrorLog& log) {
             return Interrupted(out, run, "connecting to the loader", false, log);
         }
         return Fail(out, run, "connecting to the loader",
-                    ConnectAdvice(version, run.port, run.name), log);
+                    ConnectAdvice(version, run.loader.loaderMissing, run.port, run.name), log);
     }
     out.note("Loader version %d answered.", version);
     if (InterruptSignal() != 0) {
@@ -219,15 +225,20 @@ int RunFlash(int argc, char** argv) {
                      "the instrument and version, e.g. \"TCD 1-05.txt\".",
                  nullptr);
         exit = kExitFailed;
-    } else if (!PortUsable(out, run.port, log)) {
-        exit = kExitFailed;
     } else {
         const auto type = static_cast<DeviceType>(run.loader.imageType);
         SetDeviceIdentity(type, 999, &run.identity);
         run.name = DeviceTypeName(type);
         out.setImageBytes(ImageBytes(run.loader));
-        const InterruptWatch interrupts;
-        exit = Flash(out, run, log);
+        // Checked before the instrument hears anything: never erase for an
+        // image that cannot be programmed.
+        if (!ImageFitsInstrument(run.loader, run.identity, file ? *file : "the image") ||
+            !PortUsable(out, run.port, log)) {
+            exit = kExitFailed;
+        } else {
+            const InterruptWatch interrupts;
+            exit = Flash(out, run, log);
+        }
     }
     BSLFree(&run.loader, 0);
     ErrorLogFree(&log, 0);

@@ -24,6 +24,7 @@ inline constexpr int kBSLLoaderActive = -80;    // the loader already holds a co
 inline constexpr int kBSLLoaderWaiting = -81;   // the loader waits for a connection
 inline constexpr int kBSLInvalidImage = -100;   // not a valid TI-Text file
 inline constexpr int kBSLImageCheckFailed = -101; // the embedded image failed its length or sum
+inline constexpr int kBSLImageOutOfRange = -102;  // the image holds data the loader cannot write
 inline constexpr int kBSLFirmwareRefused = -110;  // "ERROR", or no "#" after "P"
 inline constexpr int kBSLLoaderMissing = -112;    // "QuenBSL MISSING", no answer, or no "$" prompt
 
@@ -63,6 +64,7 @@ struct BSLContext : SerialChannel {
     // operation then runs on it, its handle, read-ahead buffer and state, so
     // both sides see the same bytes and the loader never owns the port.
     SerialChannel* lentPort = nullptr;
+    bool loaderMissing = false; // the firmware answered "QuenBSL MISSING" at the last BSLConnect
 };
 
 // The channel the loader talks on: the lent one, or the context's own.

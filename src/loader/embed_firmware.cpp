@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
     std::ostringstream content;
     content << in.rdbuf();
     TiTextImage image;
-    const TiTextFault fault = ReadTiText(content.str(), &image);
-    if (fault != TiTextFault::None) {
-        std::fprintf(stderr, "embed_firmware: %s %s\n", argv[1], TiTextFaultText(fault));
+    TiTextProblem problem;
+    if (ReadTiText(content.str(), &image, &problem) != TiTextFault::None) {
+        std::fprintf(stderr, "embed_firmware: %s %s\n", argv[1],
+                     TiTextProblemText(problem).c_str());
         return 1;
     }
 

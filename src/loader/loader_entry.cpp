@@ -91,6 +91,10 @@ int BSLInvocation(BSLContext* context, std::uint32_t loaderBaud) {
             continue;
         }
         if (answer.contains("QuenBSL MISSING")) {
+            // Not a cable fault: the firmware itself says that it has no loader to start.
+            ErrorLogPrint(context->loaderLog, kLogError, kBSLModule,
+                          "BSLInvocation: the firmware answered \"QuenBSL MISSING\"");
+            context->loaderMissing = true;
             result = kBSLLoaderMissing;
             break;
         }
@@ -200,6 +204,7 @@ int BSLConnect(BSLContext* context, const char* portName, std::uint32_t loaderBa
     }
     context->showProgress = showProgress;
     context->tries = tries;
+    context->loaderMissing = false;
     if (context->lentPort != nullptr) {
         BSLRelease(context); // a lent port goes back to its owner, never closed here
     }

@@ -1,7 +1,10 @@
 #include "loader/loader_programming.h"
 
+#include "loader/image_layout.h"
 #include "transport/timing.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,6 +24,9 @@ bool Protected(std::uint32_t address) {
 }
 
 // Runs `command` until it succeeds, at most `tries` times; its last result.
+// Only for commands that do no more the second time than the first: erasing a
+// segment, setting the address, programming the vectors (the same words at
+// the same place). A write is repeated by SendBlock.
 template <typename Command>
 int Repeat(const BSLContext& context, Command command) {
     int result = kBSLNoAttempt;
@@ -33,12 +39,20 @@ int Repeat(const BSLContext& context, Command command) {
     return result;
 }
 
+// The word form counts a missing answer as a refusal; when nothing at all came
+// back the loader did not refuse: the line is gone (as the text form says).
+int WordCommand(BSLContext& context, char letter, const std::uint32_t* words, std::uint32_t count,
+                char terminator, bool fiveDigits) {
+    char reply[kBSLReplySize] = {};
+    std::uint32_t elapsedMs = 0;
+    const int result =
+        BSLCommand(&context, letter, words, count, terminator, reply, &elapsedMs, fiveDigits);
+    return result == kBSLRefusedCommand && reply[0] == '\0' ? kBSLNotAttached : result;
+}
+
 int EraseSegment(BSLContext& context, std::uint32_t address, bool fiveDigits) {
-    return Repeat(context, [&] {
-        char reply[kBSLReplySize];
-        std::uint32_t elapsedMs = 0;
-        return BSLCommand(&context, 'X', &address, 1, '\r', reply, &elapsedMs, fiveDigits);
-    });
+    return Repeat(context,
+                  [&] { return WordCommand(context, 'X', &address, 1, '\r', fiveDigits); });
 }
 
 int SendText(BSLContext& context, char letter, const char* text, std::uint32_t length) {
@@ -47,6 +61,38 @@ int SendText(BSLContext& context, char letter, const char* text, std::uint32_t l
         std::uint32_t elapsedMs = 0;
         return BSLCommand(&context, letter, text, length, '\r', reply, &elapsedMs);
     });
+}
+
+// "@" with `address` in the loader's width: 5 digits, or four-digit loaders
+// take it without its leading digit.
+int SendAddress(BSLContext& context, std::uint32_t address, bool fiveDigits) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05X", static_cast<unsigned>(address & 0xFFFFF));
+    return SendText(context, '@', digits + (fiveDigits ? 0 : 1), fiveDigits ? 5 : 4);
+}
+
+// One "W" block that belongs at `address`. The loader advances its write
+// address on every write it carried out, also when its "+" never reached us:
+// a repeat sets the block's own address again first, so that the block lands
+// where it belongs however often it is sent.
+int SendBlock(BSLContext& context, const char* block, std::uint32_t length, std::uint32_t address,
+              bool fiveDigits) {
+    int result = kBSLNoAttempt;
+    for (std::uint32_t attempt = 0; attempt < context.tries; ++attempt) {
+        if (attempt > 0) {
+            result = SendAddress(context, address, fiveDigits);
+            if (result < 0) {
+                break;
+            }
+        }
+        char reply[kBSLReplySize];
+        std::uint32_t elapsedMs = 0;
+        result = BSLCommand(&context, 'W', block, length, '\r', reply, &elapsedMs);
+        if (result > 0) {
+            break;
+        }
+    }
+    return result;
 }
 
 // The caller's hook; a context without one goes on.
@@ -60,6 +106,11 @@ long SecondsSince(std::uint32_t startMs) {
 }
 
 } // namespace
+
+std::uint32_t BSLNextEraseAddress(std::uint32_t address) {
+    address += kFlashSegment;
+    return Protected(address) ? kAboveProtected : address;
+}
 
 int BSLEraseINFO(BSLContext* context, std::uint32_t start, std::uint32_t count, std::uint32_t size,
                  bool fiveDigits) {
@@ -111,10 +162,7 @@ int BSLEraseFlash(BSLContext* context, std::uint32_t from, std::uint32_t to, boo
         if (result < 0) {
             break;
         }
-        address += kFlashSegment;
-        if (Protected(address)) {
-            address = kAboveProtected;
-        }
+        address = BSLNextEraseAddress(address);
     }
     if (context->showProgress) {
         Progress(*context, total, total, 2, 'X');
@@ -142,8 +190,15 @@ int BSLSendFirmware(BSLContext* context, bool fiveDigits) {
     const std::uint32_t length = context->imageLength;
     char* block = context->blockBuffer.get();
     std::uint32_t blockLength = 0;
+    std::uint32_t blockAddress = 0; // where the block's first word belongs
     std::uint32_t position = 0;
     int result = 1;
+    const auto sendBlock = [&] {
+        result = SendBlock(*context, block, blockLength, blockAddress, fiveDigits);
+        blockAddress += blockLength / 2; // two characters a byte
+        blockLength = 0;
+        return result >= 0;
+    };
     while (position < length && result >= 0) {
         if (context->showProgress && position % kWriteProgressEvery == 0 &&
             !Progress(*context, length, position, 1, 'W')) {
@@ -151,34 +206,27 @@ int BSLSendFirmware(BSLContext* context, bool fiveDigits) {
             break;
         }
         if (text[position] == '@') {
-            if (blockLength > 0) {
-                result = SendText(*context, 'W', block, blockLength);
-                if (result < 0) {
-                    break;
-                }
+            if (blockLength > 0 && !sendBlock()) {
+                break;
             }
             if (length - position < kHeaderLength) {
                 result = kBSLInvalidImage; // a cut-off segment header
                 break;
             }
-            // Four-digit loaders take the address without its leading digit.
-            const char* digits = text + position + (fiveDigits ? 1 : 2);
+            char header[kHeaderLength] = {};
+            std::memcpy(header, text + position + 1, kHeaderLength - 1);
+            blockAddress = static_cast<std::uint32_t>(std::strtoul(header, nullptr, 16));
             position += kHeaderLength;
-            result = SendText(*context, '@', digits, fiveDigits ? 5 : 4);
-            blockLength = 0;
+            result = SendAddress(*context, blockAddress, fiveDigits);
         } else {
             block[blockLength++] = text[position++];
-            if (blockLength == kBlockMax) {
-                result = SendText(*context, 'W', block, blockLength);
-                if (result < 0) {
-                    break;
-                }
-                blockLength = 0;
+            if (blockLength == kBlockMax && !sendBlock()) {
+                break;
             }
         }
     }
     if (blockLength > 0 && result > 0) {
-        result = SendText(*context, 'W', block, blockLength);
+        sendBlock();
     }
     const long seconds = SecondsSince(startMs);
     if (context->showProgress) {
@@ -204,11 +252,8 @@ int BSLSendVectors(BSLContext* context) {
     for (std::size_t i = 0; i < kBSLVectorCount; ++i) {
         words[i] = static_cast<std::uint32_t>(context->vectors[i]) & 0xFFFF;
     }
-    const int result = Repeat(*context, [&] {
-        char reply[kBSLReplySize];
-        std::uint32_t elapsedMs = 0;
-        return BSLCommand(context, 'V', words, kBSLVectorCount, '+', reply, &elapsedMs, false);
-    });
+    const int result = Repeat(
+        *context, [&] { return WordCommand(*context, 'V', words, kBSLVectorCount, '+', false); });
     if (result < 0) {
         ErrorLogPrint(context->loaderLog, kLogError, kBSLModule,
                       "BSLSendVectors failed with error %d", result);
@@ -221,8 +266,11 @@ int BSLSendVectors(BSLContext* context) {
 int BSLProgram(BSLContext* context, const DeviceIdentity& identity, BSLStep* failedStep) {
     const bool five = identity.fiveDigitAddresses != 0;
     BSLStep step = BSLStep::EraseInfo;
-    int result = BSLEraseINFO(context, identity.infoStart, identity.infoSegments,
+    int result = BSLCheckImage(context, identity, nullptr);
+    if (result > 0) {
+        result = BSLEraseINFO(context, identity.infoStart, identity.infoSegments,
                               identity.infoSegmentSize, five);
+    }
     if (result > 0) {
         step = BSLStep::EraseFlash;
         result = BSLEraseFlash(context, identity.flashStart, identity.flashEnd, five);

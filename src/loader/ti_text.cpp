@@ -87,6 +87,10 @@ void IdentityFromName(BSLContext& context, const char* path) {
 } // namespace
 
 int BSLLoadTIFile(BSLContext* context, const char* path) {
+    return BSLLoadTIFile(context, path, nullptr);
+}
+
+int BSLLoadTIFile(BSLContext* context, const char* path, TiTextProblem* problem) {
     if (context == nullptr || path == nullptr) {
         return kBSLMissingArgument;
     }
@@ -98,13 +102,13 @@ int BSLLoadTIFile(BSLContext* context, const char* path) {
     std::string content;
     TiTextImage image;
     int error = file ? 0 : (errno != 0 ? errno : EIO); // never read through a null file
-    TiTextFault fault = TiTextFault::None;
+    TiTextProblem found;
     try {
         if (error == 0) {
             error = ReadWholeFile(file.get(), content);
         }
         if (error == 0) {
-            fault = ReadTiText(content, &image);
+            ReadTiText(content, &image, &found);
         }
     } catch (const std::bad_alloc&) {
         return kBSLNoMemory;
@@ -114,15 +118,18 @@ int BSLLoadTIFile(BSLContext* context, const char* path) {
                       "BSLLoadTIFile got error %d trying to open datafile %s", error, path);
         return -error;
     }
-    if (fault == TiTextFault::NoStartMark || fault == TiTextFault::NoEndMark) {
-        return kBSLInvalidImage;
+    if (error < 0) {
+        found = {TiTextFault::TooBig, 0, {}};
     }
-    if (error < 0 || fault != TiTextFault::None) {
+    if (found.fault != TiTextFault::None) {
         ErrorLogPrint(context->loaderLog, kLogMilestone, kBSLModule,
                       "BSLLoadTIFile: file %s is not a valid TI-Text file (%d ms)", path,
                       elapsed());
-        ErrorLogPrint(context->loaderLog, kLogDetail, kBSLModule, "BSLLoadTIFile: the file %s",
-                      error < 0 ? "is too big for a firmware file" : TiTextFaultText(fault));
+        ErrorLogPrint(context->loaderLog, kLogError, kBSLModule, "BSLLoadTIFile: the file %s %s",
+                      path, TiTextProblemText(found).c_str());
+        if (problem != nullptr) {
+            *problem = std::move(found);
+        }
         return kBSLInvalidImage;
     }
 

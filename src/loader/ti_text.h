@@ -2,6 +2,7 @@
 // Loading a TI-Text firmware file into the loader context.
 
 #include "loader/bsl_context.h"
+#include "loader/ti_text_reader.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,9 @@ inline constexpr long kTiTextMaxFileSize = 8L * 1024 * 1024;
 // the negated system error when the file cannot be read. Every failure keeps
 // the previous image, vectors and identity.
 int BSLLoadTIFile(BSLContext* context, const char* path);
+
+// The same; for -100 `problem` (if given) says what is wrong with the file and where.
+int BSLLoadTIFile(BSLContext* context, const char* path, TiTextProblem* problem);
 
 // One segment of the context's image text: its start address and byte count.
 struct ImageSegment {

@@ -23,6 +23,9 @@ constexpr std::array<PhaseName, 8> kPhases{{
     {"restart", SimPhase::Restart},
 }};
 
+// The loader's command letters, which the loader faults name.
+constexpr std::string_view kLoaderLetters = "gX@WV";
+
 template <typename T>
 bool ParseNumber(std::string_view text, T* value) {
     if (text.empty()) {
@@ -78,7 +81,7 @@ bool ParseRefusal(std::string_view value, SimFaults& faults) {
         return false;
     }
     const char letter = value[0];
-    if (std::string_view("gX@WV").find(letter) == std::string_view::npos) {
+    if (kLoaderLetters.find(letter) == std::string_view::npos) {
         return false;
     }
     SimFaultCount n = kSimEvery;
@@ -91,20 +94,32 @@ bool ParseRefusal(std::string_view value, SimFaults& faults) {
     return true;
 }
 
-// corrupt=RATE or corrupt=RATE:SEED, RATE from 0 to 1.
-bool ParseCorruption(std::string_view value, SimFaults& faults) {
+// RATE or RATE:SEED, RATE from 0 to 1; a seed of 0 works as 1.
+bool ParseCorruption(std::string_view value, double* rate, std::uint32_t* seed,
+                     std::uint32_t* state) {
     const std::size_t colon = value.find(':');
-    double rate = 0.0;
-    std::uint32_t seed = faults.corruptSeed;
-    if (!ParseNumber(value.substr(0, colon), &rate) || !(rate >= 0.0 && rate <= 1.0)) {
+    double share = 0.0;
+    std::uint32_t chosen = *seed;
+    if (!ParseNumber(value.substr(0, colon), &share) || !(share >= 0.0 && share <= 1.0)) {
         return false;
     }
-    if (colon != std::string_view::npos && !ParseNumber(value.substr(colon + 1), &seed)) {
+    if (colon != std::string_view::npos && !ParseNumber(value.substr(colon + 1), &chosen)) {
         return false;
     }
-    faults.corruptRate = rate;
-    faults.corruptSeed = seed;
-    faults.corruptState = seed == 0 ? 1 : seed;
+    *rate = share;
+    *seed = chosen;
+    *state = chosen == 0 ? 1 : chosen;
+    return true;
+}
+
+// lose-answer=L:N, L one of the loader's command letters, N from 1.
+bool ParseLostAnswer(std::string_view value, SimFaults& faults) {
+    std::uint32_t n = 0;
+    if (value.size() < 3 || kLoaderLetters.find(value[0]) == std::string_view::npos ||
+        value[1] != ':' || !ParseNumber(value.substr(2), &n) || n < 1) {
+        return false;
+    }
+    faults.loseAnswer[value[0]] = n;
     return true;
 }
 
@@ -134,7 +149,14 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, SimFaul
         return ParseRefusal(value, f);
     }
     if (name == "corrupt" && hasValue) {
-        return ParseCorruption(value, f);
+        return ParseCorruption(value, &f.corruptRate, &f.corruptSeed, &f.corruptState);
+    }
+    if (name == "corrupt-answers" && hasValue) {
+        std::uint32_t seed = 1;
+        return ParseCorruption(value, &f.answerCorruptRate, &seed, &f.answerCorruptState);
+    }
+    if (name == "lose-answer" && hasValue) {
+        return ParseLostAnswer(value, f);
     }
     if (name == "drop-after-writes" && hasValue) {
         return ParseNumber(value, &f.dropAfterWrites) && f.dropAfterWrites > 0;
@@ -220,6 +242,10 @@ std::string_view SimFaultHelp() {
            "  boot-error[=N]        the boot command answers \"ERROR\"\n"
            "  refuse=L[:N]          the loader refuses its command L (g X @ W V) with \"-\"\n"
            "  corrupt=RATE[:SEED]   flip one bit in this share (0 to 1) of the received bytes\n"
+           "  corrupt-answers=RATE[:SEED]\n"
+           "                        the same for the bytes sent back to the computer\n"
+           "  lose-answer=L:N       the loader carries out its N-th command L (g X @ W V)\n"
+           "                        but its answer never arrives\n"
            "  drop-after-writes=N   hang up the line once N loader writes were answered\n"
            "  drop-at=PHASE         hang up the line at boot, connect, version, erase-info,\n"
            "                        erase-flash, write, vectors or restart\n"

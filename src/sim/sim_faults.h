@@ -52,6 +52,13 @@ struct SimFaults {
     SimFaultCount sensorSilent = 0; // the digital sensor ignores SDI-12 commands
     SimSensorPost sensorPost = SimSensorPost::Firmware;
     std::uint32_t corruptState = 1; // the generator that picks the corrupted bytes
+
+    // Answers on their way back to the host: the share of sent bytes that
+    // arrive corrupted and the generator that picks them; per loader command
+    // letter, which one (1 the first) is carried out but its answer gets lost.
+    double answerCorruptRate = 0.0;
+    std::uint32_t answerCorruptState = 1;
+    std::map<char, std::uint32_t> loseAnswer;
 };
 
 // Adds the fault written as `spec` (see SimFaultHelp); false, and nothing

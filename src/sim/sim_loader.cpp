@@ -36,8 +36,16 @@ bool HasFrameShape(std::string_view line) {
     return true;
 }
 
+// Sends a loader answer, unless a fault loses it on the way.
+void Reply(SimInstrument& instrument, std::string_view answer, std::uint32_t delayMs = 0) {
+    if (std::exchange(instrument.loader.loseAnswer, false)) {
+        return;
+    }
+    instrument.line->send(answer, delayMs);
+}
+
 void Answer(SimInstrument& instrument, bool accepted, std::uint32_t delayMs = 0) {
-    instrument.line->send(accepted ? "+\r" : "-\r", delayMs);
+    Reply(instrument, accepted ? "+\r" : "-\r", delayMs);
 }
 
 std::uint32_t EraseDelay(const SimInstrument& instrument) {
@@ -62,7 +70,7 @@ void SendVersion(SimInstrument& instrument) {
     char answer[32];
     std::snprintf(answer, sizeof answer, "+%d+\r",
                   static_cast<int>(instrument.config.loaderVersion));
-    instrument.line->send(answer);
+    Reply(instrument, answer);
 }
 
 void Erase(SimInstrument& instrument, std::string_view payload) {
@@ -186,6 +194,10 @@ void Execute(SimInstrument& instrument, std::string_view line) {
     }
     const char letter = body[0];
     const std::string_view payload = body.substr(1);
+    const auto lost = instrument.faults.loseAnswer.find(letter);
+    const std::uint32_t count = ++instrument.loader.received[letter];
+    instrument.loader.loseAnswer =
+        lost != instrument.faults.loseAnswer.end() && lost->second == count;
     const auto refusal = instrument.faults.refuse.find(letter);
     if (refusal != instrument.faults.refuse.end() && SimTakeFault(refusal->second)) {
         Answer(instrument, false);
@@ -217,6 +229,7 @@ void Execute(SimInstrument& instrument, std::string_view line) {
 
 // A complete line while connected.
 void ActiveLine(SimInstrument& instrument, std::string_view line, bool overflow) {
+    instrument.loader.loseAnswer = false;
     if (overflow) {
         Answer(instrument, false);
     } else if (HasFrameShape(line)) {

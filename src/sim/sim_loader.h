@@ -5,6 +5,7 @@
 #include "sim/sim_text.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,9 @@ struct SimLoaderState {
     SimLineBuffer line;
     bool haveAddress = false;
     std::uint32_t writeAddress = 0;
-    std::uint32_t writes = 0; // writes answered in this session
+    std::uint32_t writes = 0;               // writes answered in this session
+    std::map<char, std::uint32_t> received; // commands with a good checksum, by letter
+    bool loseAnswer = false;                // the answer to the command at hand gets lost
 };
 
 // Longest line the loader keeps: a letter, 512 payload characters, "." and 4 digits.

@@ -59,6 +59,13 @@ std::uint32_t NextRandom(std::uint32_t& state) {
     return state;
 }
 
+// Flips one bit of `byte` in the share `rate` of the calls; `state` drives the draws.
+void MaybeCorrupt(std::uint8_t& byte, double rate, std::uint32_t& state) {
+    if (rate > 0.0 && NextRandom(state) / 4294967296.0 < rate) {
+        byte ^= static_cast<std::uint8_t>(1U << (NextRandom(state) % 8U));
+    }
+}
+
 void DrainWake(int fd) {
     char bytes[16];
     while (::read(fd, bytes, sizeof bytes) > 0) {
@@ -167,7 +174,14 @@ void Simulator::Impl::send(std::string_view bytes, std::uint32_t delayMs) {
     if (!output.empty()) {
         due = std::max(due, output.back().due);
     }
-    output.push_back(Outgoing{due, std::string(bytes), instrument->baud});
+    std::string answer(bytes);
+    SimFaults& faults = instrument->faults;
+    for (char& c : answer) {
+        auto byte = static_cast<std::uint8_t>(c);
+        MaybeCorrupt(byte, faults.answerCorruptRate, faults.answerCorruptState);
+        c = static_cast<char>(byte);
+    }
+    output.push_back(Outgoing{due, std::move(answer), instrument->baud});
 }
 
 void Simulator::Impl::after(std::uint32_t delayMs, std::function<void()> action) {
@@ -346,12 +360,7 @@ void Simulator::Impl::deliver(const Incoming& incoming) {
         byte = Garble(byte);
     }
     SimFaults& faults = instrument->faults;
-    if (faults.corruptRate > 0.0) {
-        const double draw = NextRandom(faults.corruptState) / 4294967296.0;
-        if (draw < faults.corruptRate) {
-            byte ^= static_cast<std::uint8_t>(1U << (NextRandom(faults.corruptState) % 8U));
-        }
-    }
+    MaybeCorrupt(byte, faults.corruptRate, faults.corruptState);
     SimReceive(*instrument, byte);
 }
 

@@ -160,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"EmptySegment", "@01200@01300AB", false, {"@1200", "@1300", "WAB"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The loader advanced its write address for a block whose "+" got lost; the
+// repeat must set the block's own address first, in either address width.
+TEST_F(Programming, ARepeatedBlockSetsItsOwnAddressAgainFirst) {
+    for (const bool five : {false, true}) {
+        int writes = 0;
+        peer_ = std::make_unique<ScriptedPeer>(pty_, [&](const std::string& frame) {
+            return frame[0] == 'W' && ++writes == 2 ? std::string("*\r") : std::string("+\r");
+        });
+        setImage("@0FE00" + std::string(1100, 'C'));
+        EXPECT_GT(BSLSendFirmware(&context_, five), 0);
+        const std::string w512 = "W" + std::string(512, 'C');
+        const std::vector<std::string> expected{
+            five ? "@0FE00" : "@FE00", w512, w512,
+            five ? "@0FF00" : "@FF00", w512, "W" + std::string(76, 'C')};
+        EXPECT_EQ(Payloads(peer_->chunks()), expected);
+    }
+}
+
+TEST_F(Programming, ASilentLoaderIsALostLineNotARefusal) {
+    peer_ = std::make_unique<ScriptedPeer>(pty_, [](const std::string&) { return std::string(); });
+    context_.tries = 1;
+    EXPECT_EQ(BSLEraseINFO(&context_, 0x1000, 1, 128, false), -21);
+    loader(1);
+    EXPECT_EQ(BSLEraseINFO(&context_, 0x1000, 1, 128, false), -1);
+}
+
 TEST_F(Programming, SendFirmwareReportsEvery512CharactersAndCanBeStopped) {
     ScriptedPeer& peer = loader();
     setImage("@01200" + std::string(2048, '0'));

@@ -8,18 +8,18 @@
 #include "loader/ti_text.h"
 #include "make_ti_text.h"
 #include "sim/simulator.h"
+#include "srecord.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "transport/timing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,37 +29,15 @@ constexpr const char* kTcdFirmware = QUEN_FIRMWARE_DIR "/TCD 1-04.txt";
 constexpr std::uint32_t kLoaderAreaFrom = 0xFA00; // the loader's own code, never programmed
 constexpr std::uint32_t kLoaderAreaTo = 0xFE00;
 
-// srec_cat from the PATH, or empty.
-std::string FindSrecCat() {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / "srec_cat";
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
-
 // srecord's reading of a TI-Text file: the address space from 0 to `size`,
 // 0xFF where the file sets nothing.
 std::vector<std::uint8_t> SrecordImage(const std::string& tiText, std::size_t size) {
-    const std::string srecCat = FindSrecCat();
-    if (srecCat.empty()) {
-        ADD_FAILURE() << "srec_cat is not on the PATH: install Debian's srecord "
-                         "(bash tools/deps.sh does) to check flashed memory";
-        return {};
-    }
     TempDir dir;
     const std::string out = dir.file("srecord.bin");
     char range[64];
     std::snprintf(range, sizeof range, "-fill 0xFF 0 0x%zX", size);
-    const std::string command =
-        "'" + srecCat + "' '" + tiText + "' -ti-txt " + range + " -o '" + out + "' -binary";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "srec_cat failed: " << command;
+    if (!RunSrecCat(tiText, std::string(range) + " -o '" + out + "' -binary")) {
+        ADD_FAILURE() << "srec_cat failed on " << tiText;
         return {};
     }
     std::ifstream in(out, std::ios::binary);
@@ -344,6 +322,172 @@ TEST(CliFlash, ALostLineSaysThatRunningTheCommandAgainRecovers) {
     ASSERT_EQ(PlugInAgain(sim), 0);
     output = RunCli("flash --port '" + sim.portPath() + "' " + log, &status);
     EXPECT_EQ(status, 0) << output;
+}
+
+// The loader carries out a write whose answer is lost; the repeat must not
+// shift the rest of the image.
+TEST_F(LoaderOnSim, AWriteWhoseAnswerIsLostIsNotWrittenTwice) {
+    for (const char* fault : {"lose-answer=W:3", "lose-answer=@:2", "lose-answer=X:5"}) {
+        Simulator sim(Instrument("TCD", {fault}));
+        ASSERT_EQ(sim.start(), 0);
+        ASSERT_GT(flash(sim, DeviceType::TCD), 0) << fault;
+        ExpectMemoryMatches(sim, kTcdFirmware, identity_);
+    }
+}
+
+TEST_F(LoaderOnSim, AnImageThatDoesNotFitIsRefusedBeforeTheErase) {
+    TempDir dir;
+    const std::string file = dir.file("TCD 1-05.txt");
+    std::ofstream(file, std::ios::binary) << MakeTiText({{0x11200, 16}}, 3, 0x1200);
+    ASSERT_EQ(BSLLoadTIFile(&loader_, file.c_str()), 1);
+    Simulator sim(Instrument("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    const std::vector<std::uint8_t> before = sim.memory();
+    BSLStep step = BSLStep::Vectors;
+    EXPECT_EQ(flash(sim, DeviceType::TCD, &step), -102);
+    EXPECT_EQ(step, BSLStep::EraseInfo);
+    // Below the vector segment, which the loader erases as it starts, nothing changed.
+    const std::vector<std::uint8_t> after = sim.memory();
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 0xFE00, before.begin()));
+}
+
+// Many writes with garbled answers on one connection: whenever the writing
+// reports success, the memory holds the file exactly.
+TEST_F(LoaderOnSim, GarbledAnswersToWritesNeverLeaveOtherMemoryBehindASuccess) {
+    TempDir dir;
+    const std::string file = dir.file("TCD 1-05.txt");
+    std::ofstream(file, std::ios::binary)
+        << MakeTiText({{0x1200, 2000}, {0x3000, 900}, {0xFE00, 64}}, 5, 0x1200);
+    ASSERT_EQ(BSLLoadTIFile(&loader_, file.c_str()), 1);
+    Simulator sim(Instrument("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    SetDeviceIdentity(DeviceType::TCD, 999, &identity_);
+    ASSERT_GT(BSLConnect(&loader_, sim.portPath().c_str(), 9600, false, 3), 0);
+    const std::vector<std::uint8_t> expected = SrecordImage(file, 0x10000);
+    ASSERT_EQ(expected.size(), 0x10000U);
+    int succeeded = 0;
+    int failed = 0;
+    for (int seed = 1; seed <= 6; ++seed) {
+        ASSERT_GT(BSLEraseINFO(&loader_, 0x1000, 2, 128, false), 0);
+        ASSERT_GT(BSLEraseFlash(&loader_, 0x1100, 0xF9FF, false), 0);
+        ASSERT_TRUE(sim.addFault("corrupt-answers=0.05:" + std::to_string(seed)));
+        const int result = BSLSendFirmware(&loader_, false);
+        ASSERT_TRUE(sim.addFault("corrupt-answers=0"));
+        if (result < 0) {
+            ++failed;
+            continue;
+        }
+        ++succeeded;
+        const std::vector<std::uint8_t> memory = sim.memory();
+        for (std::uint32_t a = 0x1000; a < 0xFFE0; ++a) {
+            if (a < 0xFA00 || a >= 0xFE00) {
+                ASSERT_EQ(memory[a], expected[a]) << "seed " << seed << " at 0x" << std::hex << a;
+            }
+        }
+    }
+    EXPECT_GE(succeeded, 3);
+    RecordProperty("failed", failed);
+    BSLDisconnect(&loader_);
+}
+
+// quenbsl-cli flash of `file` on `sim`; its exit status in `status`.
+std::string FlashFile(const Simulator& sim, const std::string& file, const TempDir& dir,
+                      int* status) {
+    return RunCli("flash --port '" + sim.portPath() + "' --firmware '" + file + "' --log '" +
+                      dir.file("e.txt") + "'",
+                  status);
+}
+
+// Answers garbled on their way back make flash fail or repeat commands; it
+// must never end with success while the memory differs from the file.
+TEST(CliFlash, CorruptedAnswersNeverEndInSuccessWithOtherMemory) {
+    TempDir dir;
+    const std::string file = dir.file("TCD 1-05.txt");
+    std::ofstream(file, std::ios::binary)
+        << MakeTiText({{0x1200, 20000}, {0x8000, 300}, {0xFE00, 64}}, 11, 0x1200);
+    DeviceIdentity tcd;
+    SetDeviceIdentity(DeviceType::TCD, 999, &tcd);
+    int succeeded = 0;
+    constexpr int kSeeds = 5;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        Simulator sim(Instrument("TCD", {"corrupt-answers=0.01:" + std::to_string(seed)}));
+        ASSERT_EQ(sim.start(), 0);
+        int status = -1;
+        const std::string output = FlashFile(sim, file, dir, &status);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << output;
+        if (WEXITSTATUS(status) == 0) {
+            ++succeeded;
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            ExpectMemoryMatches(sim, file, tcd);
+        }
+    }
+    EXPECT_GE(succeeded, kSeeds / 2); // the repeats carry most runs through
+}
+
+TEST(CliFlash, FilesThatCannotBeProgrammedAreRefusedBeforeTheInstrumentHearsAnything) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"segment above 64 KiB", MakeTiText({{0x11200, 16}}, 1, 0x1200),
+         "its segment at 0x11200 (up to 0x1120F) lies outside the memory that the TCD's loader "
+         "writes, 0x1000-0xF9FF and 0xFE00-0xFFDF"},
+        {"segment in RAM", MakeTiText({{0x0200, 16}}, 1, 0x1200), "its segment at 0x0200"},
+        {"into the loader area", MakeTiText({{0xF9FE, 4}}, 1, 0x1200), "its segment at 0xF9FE"},
+        {"reset vector", MakeTiText({{0x1200, 4}}, 1, 0x0200), "its reset vector 0x0200 points"},
+        {"not bytes", "@1200\n1 2 3 4\n@FFFE\n00 12\nq\n",
+         "it has data that is not bytes of two hexadecimal digits separated by white space "
+         "(line 2: \"1\")"},
+        {"no reset vector", "@1200\n01 02\n@FFE0\n00 44\nq\n", "sets no reset vector"},
+        {"no vectors", "@1200\n01 02\nq\n", "has no vector segment"},
+        {"over 8 MiB", "@1200\n" + std::string(9 << 20, ' ') + "\n@FFFE\n00 12\nq\n",
+         "is larger than 8 MiB"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.file("TCD 1-05.txt");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.file;
+        Simulator sim(Instrument("TCD"));
+        ASSERT_EQ(sim.start(), 0);
+        int status = -1;
+        const std::string output = FlashFile(sim, file, dir, &status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_EQ(output.find("(it starts with '@'"), std::string::npos) << output;
+        EXPECT_EQ(sim.mode(), SimMode::Firmware);
+        EXPECT_TRUE(sim.commandsReceived().empty()) << sim.commandsReceived().front();
+    }
+}
+
+TEST(CliFlash, ALineLostWhileErasingOrOnTheVectorsIsNotCalledARefusal) {
+    struct Case {
+        const char* fault;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"drop-at=erase-flash", "was lost while erasing"},
+        {"drop-at=vectors", "was lost while writing the vectors"},
+        {"no-loader", "has no working firmware loader (it answered \"QuenBSL MISSING\")"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        Simulator sim(Instrument("TCD", {c.fault}));
+        ASSERT_EQ(sim.start(), 0);
+        int status = -1;
+        const std::string log = dir.file("e.txt");
+        const std::string output =
+            RunCli("flash --port '" + sim.portPath() + "' --log '" + log + "'", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_EQ(output.find("refused"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Check the cable") != std::string::npos,
+                  std::string(c.fault) != "no-loader")
+            << output;
+    }
 }
 
 } // namespace

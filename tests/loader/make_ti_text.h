@@ -56,3 +56,25 @@ inline std::vector<TiTextSegment> Vs4Segments(std::uint32_t scale) {
             {0x10000, 2500 * scale},
             {0x1FF00 - 1024 * scale, 1024 * scale}};
 }
+
+// `file` with 1 to `maxEdits` characters changed, inserted or removed, drawn
+// from the characters TI-Text is made of and a few it is not.
+inline std::string MutateTiText(std::string file, std::mt19937& random, int maxEdits) {
+    static const std::string alphabet = "@q\n\r 0123456789ABCDEFabcdefxX.-";
+    for (int edits = 1 + static_cast<int>(random() % static_cast<unsigned>(maxEdits));
+         edits > 0 && !file.empty(); --edits) {
+        const std::size_t at = random() % file.size();
+        switch (random() % 3) {
+        case 0:
+            file[at] = alphabet[random() % alphabet.size()];
+            break;
+        case 1:
+            file.insert(at, 1, alphabet[random() % alphabet.size()]);
+            break;
+        default:
+            file.erase(at, 1);
+            break;
+        }
+    }
+    return file;
+}

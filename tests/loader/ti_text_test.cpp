@@ -3,6 +3,8 @@
 #include "loader/bsl_context.h"
 #include "loader/embedded_firmware.h"
 #include "loader/ti_text.h"
+#include "loader/ti_text_reader.h"
+#include "make_ti_text.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -101,7 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                   1, ""},
         // Short headers grow: "@0\n" becomes "@00000". The text is sized by what is made.
         ImageCase{"ShortHeadersGrow", Times("@0\n", 200) + kVectors + "q", 1, Times("@00000", 200)},
-        ImageCase{"NoAtFirst", " @1200\n01 02\n" + kVectors + "q", -100, ""},
+        ImageCase{"BlankLinesAndSpaceBeforeTheFirstAt", "\n \r\n\t@1200\n01 02\n" + kVectors + "q",
+                  1, "@012000201"},
+        // srecord and the toolchains merge touching sections: code up to 0xFFDF and
+        // the vectors arrive as one segment.
+        ImageCase{"CodeRunningIntoTheVectors", "@FFDC\nAA BB CC DD\n" + kVectors.substr(6) + "q", 1,
+                  "@0FFDCBBAADDCC"},
+        ImageCase{"LoaderAreaRunningIntoTheVectorsKeepsOnlyTheVectors",
+                  "@FDFE\n" + Times("11 ", 0x1E2) + "\n" + kVectors.substr(6) + "q", 1, ""},
+        ImageCase{"NoAtFirst", "x @1200\n01 02\n" + kVectors + "q", -100, ""},
         ImageCase{"NoEndMark", "@1200\n01 02\n" + kVectors, -100, ""},
         ImageCase{"EmptyFile", "", -100, ""},
         ImageCase{"NoAddressDigits", "@\n01 02\n" + kVectors + "q", -100, ""},
@@ -115,9 +125,73 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"OddVectorAddress", "@FFE1\n00 12\nq", -100, ""},
         // 0xFFFF is the reset vector's high byte, not the start of a segment to program.
         ImageCase{"SegmentAtFFFF", "@1200\n01 02\n@FFFF\n12\n" + kVectors + "q", -100, ""},
-        ImageCase{"BinaryBytes", std::string("@1200\n\0 01\xff\x80", 11) + kVectors + "q", 1,
-                  "@01200FF01"}),
+        ImageCase{"BinaryBytes", std::string("@1200\n\0 01\xff\x80\n", 12) + kVectors + "q", -100,
+                  ""}),
     [](const auto& p) { return std::string(p.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    std::string file;
+    TiTextFault fault;
+    std::size_t line;
+    const char* piece;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TiTextRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// Nothing is guessed: each refusal names its reason and the line it was found on.
+TEST_P(TiTextRefusals, NameTheFaultAndTheLine) {
+    const RefusalCase& c = GetParam();
+    TiTextImage image;
+    image.text = "untouched";
+    TiTextProblem problem;
+    EXPECT_EQ(ReadTiText(c.file, &image, &problem), c.fault);
+    EXPECT_EQ(problem.fault, c.fault);
+    EXPECT_EQ(problem.line, c.line);
+    EXPECT_EQ(problem.piece, c.piece);
+    EXPECT_EQ(image.text, "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TiTextRefusals,
+    ::testing::Values(
+        RefusalCase{"NonHexInData", "@1200\n01 0G 02\n" + kVectors + "q", TiTextFault::BadByte, 2,
+                    "0G"},
+        RefusalCase{"SingleDigitsAreNotBytes", "@1200\n1 2 3 4\n" + kVectors + "q",
+                    TiTextFault::BadByte, 2, "1"},
+        RefusalCase{"ALoneDigit", "@1200\n01\n0\n" + kVectors + "q", TiTextFault::BadByte, 3, "0"},
+        RefusalCase{"BytesWithoutSpace", "@1200\n0102\n" + kVectors + "q", TiTextFault::BadByte, 2,
+                    "0102"},
+        RefusalCase{"DataAfterTheAddress", "@1200 01 02\n" + kVectors + "q",
+                    TiTextFault::TextAfterAddress, 1, "@1200 01 02"},
+        RefusalCase{"EndMarkInsideData", "@1200\n01 02q\n" + kVectors, TiTextFault::BadByte, 2,
+                    "02q"},
+        RefusalCase{"SomethingBeforeTheFirstAt", "\n# firmware\n@1200\n01\n" + kVectors + "q",
+                    TiTextFault::NoStartMark, 2, "# firmware"},
+        RefusalCase{"OverlappingSegments", "@1200\n01 02 03 04\n@1202\n05\n" + kVectors + "q",
+                    TiTextFault::Overlap, 3, ""},
+        RefusalCase{"OverlapInTheVectors", "@FFDE\n" + Times("00 12 ", 17) + "\n" + kVectors + "q",
+                    TiTextFault::Overlap, 3, ""},
+        RefusalCase{"VectorsWithoutTheResetVector", "@1200\n01\n@FFE0\n00 44 00 44\nq",
+                    TiTextFault::NoResetVector, 0, ""},
+        RefusalCase{"NoEndMark", "@1200\n01\n" + kVectors, TiTextFault::NoEndMark, 0, ""},
+        RefusalCase{"OnlyBlanks", " \n\n", TiTextFault::NoStartMark, 0, ""},
+        RefusalCase{"NoVectors", "@1200\n01\nq", TiTextFault::NoVectorSegment, 0, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TiTextProblem, TextNamesTheLineAndQuotesOnlyPrintableCharacters) {
+    TiTextImage image;
+    TiTextProblem problem;
+    ReadTiText(std::string("@1200\n01 \x01\x02\x7f" + std::string(40, 'z') + "\nq"), &image,
+               &problem);
+    EXPECT_EQ(TiTextProblemText(problem),
+              "has data that is not bytes of two hexadecimal digits separated by white space "
+              "(line 2: \"???zzzzzzzzzzzzz...\")");
+}
 
 TEST(BSLLoadTIFile, TheVectorTableTakesTheFileWordsAndFFFFElsewhere) {
     Loaded loaded;
@@ -176,8 +250,15 @@ TEST(BSLLoadTIFile, LogsWhyAFileIsNotValid) {
     EXPECT_EQ(loaded.load("@1200\n01 02\nq"), -100);
     EXPECT_TRUE(loaded.log().contains("is not a valid TI-Text file ("));
     EXPECT_TRUE(loaded.log().contains("has no vector segment"));
-    EXPECT_EQ(loaded.load("no mark"), -100); // not logged: neither "@" first nor "q"
-    EXPECT_EQ(loaded.log().text().find("no mark"), std::string::npos);
+    // Also a file that is no TI-Text at all says why, and where.
+    TiTextProblem problem;
+    const std::string path = loaded.dir().file("TCD 2-02.txt");
+    std::ofstream(path, std::ios::binary) << "no mark";
+    EXPECT_EQ(BSLLoadTIFile(&loaded.context(), path.c_str(), &problem), -100);
+    EXPECT_EQ(problem.fault, TiTextFault::NoStartMark);
+    EXPECT_EQ(problem.line, 1U);
+    EXPECT_TRUE(loaded.log().contains("does not begin with an '@' line")) << loaded.log().text();
+    EXPECT_TRUE(loaded.log().contains("(line 1: \"no mark\")")) << loaded.log().text();
 }
 
 TEST(BSLLoadTIFile, HugeFilesAreRefused) {
@@ -265,21 +346,7 @@ TEST(BSLLoadTIFile, RandomAndMutatedFilesNeverBreakIt) {
                 file += alphabet[random() % alphabet.size()];
             }
         } else { // a valid file with a few bytes changed, inserted or removed
-            file = seed;
-            for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
-                const std::size_t at = random() % file.size();
-                switch (random() % 3) {
-                case 0:
-                    file[at] = alphabet[random() % alphabet.size()];
-                    break;
-                case 1:
-                    file.insert(at, 1, alphabet[random() % alphabet.size()]);
-                    break;
-                default:
-                    file.erase(at, 1);
-                    break;
-                }
-            }
+            file = MutateTiText(seed, random, 4);
         }
         const std::string before = loaded.text();
         const int result = loaded.load(file);

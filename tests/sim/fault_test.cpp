@@ -37,6 +37,9 @@ TEST(FaultSyntax, AcceptsTheDocumentedFormsOnly) {
                           "refuse=X:2",
                           "corrupt=0.01",
                           "corrupt=1:7",
+                          "corrupt-answers=0.05:3",
+                          "lose-answer=W:3",
+                          "lose-answer=V:1",
                           "drop-after-writes=5",
                           "drop-at=boot",
                           "drop-at=restart",
@@ -71,6 +74,11 @@ TEST(FaultSyntax, AcceptsTheDocumentedFormsOnly) {
                          "ERRORS=1",
                          "silent=1x",
                          "drop-after-writes=0",
+                         "corrupt-answers",
+                         "corrupt-answers=1.5",
+                         "lose-answer=W",
+                         "lose-answer=W:0",
+                         "lose-answer=Q:1",
                          "sensor-post",
                          "sensor-post=bad"};
     for (const char* spec : bad) {
@@ -137,6 +145,38 @@ TEST(LoaderFaults, RefusedCommandIsAcceptedOnceTheRefusalsAreUsedUp) {
     ASSERT_EQ(Command(host, '@', "1200"), "+\r");
     EXPECT_EQ(Command(host, 'W', "1234"), "-\r");
     EXPECT_EQ(Command(host, 'W', "1234"), "+\r");
+}
+
+TEST(LoaderFaults, ALostAnswerStillLeavesTheWriteDone) {
+    Simulator sim(Config("TCD", {"lose-answer=W:2"}));
+    ASSERT_EQ(sim.start(), 0);
+    SimHost host(sim.portPath());
+    Connect(host);
+    ASSERT_EQ(Command(host, 'X', "1200"), "+\r");
+    ASSERT_EQ(Command(host, '@', "1200"), "+\r");
+    EXPECT_EQ(Command(host, 'W', "1111"), "+\r");
+    host.send(LoaderFrame('W', "2222"));
+    EXPECT_EQ(host.receive(300), "");
+    EXPECT_EQ(Command(host, 'W', "3333"), "+\r"); // the write address moved on regardless
+    const std::vector<std::uint8_t> memory = sim.memory();
+    EXPECT_EQ(memory[0x1202], 0x22);
+    EXPECT_EQ(memory[0x1204], 0x33);
+}
+
+TEST(LoaderFaults, CorruptAnswersGarbleWhatTheHostHearsNotWhatTheLoaderDoes) {
+    Simulator sim(Config("TCD"));
+    ASSERT_EQ(sim.start(), 0);
+    SimHost host(sim.portPath());
+    Connect(host);
+    ASSERT_TRUE(sim.addFault("corrupt-answers=1:5"));
+    host.send(LoaderFrame('X', "1000"));
+    const std::string answer = host.receive(200);
+    ASSERT_EQ(answer.size(), 2U);
+    EXPECT_NE(answer, "+\r");
+    EXPECT_NE(answer[0], '+');
+    ASSERT_TRUE(sim.addFault("corrupt-answers=0"));
+    EXPECT_EQ(Command(host, 'g', ""), "+12+\r");
+    EXPECT_EQ(sim.memory()[0x1000], 0xFF); // the erase took place
 }
 
 TEST(LoaderFaults, NoLoaderKeepsTheFirmwareRunning) {
