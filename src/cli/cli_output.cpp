@@ -1,12 +1,12 @@
 #include "cli/cli_output.h"
 
+#include "cli/cli_platform.h"
 #include "cli/interrupt.h"
 
 #include "device/device_session.h"
 
 #include <cstdarg>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -31,8 +31,7 @@ bool LogFileExists(const ErrorLog& log) {
 }
 
 CliOutput::CliOutput(const char* command, bool quiet)
-    : command_(command), quiet_(quiet), terminal_(::isatty(STDOUT_FILENO) == 1),
-      bar_(stdout, terminal_) {}
+    : command_(command), quiet_(quiet), terminal_(IsTerminal(stdout)), bar_(stdout, terminal_) {}
 
 void CliOutput::note(const char* format, ...) {
     if (quiet_) {

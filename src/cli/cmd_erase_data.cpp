@@ -3,6 +3,7 @@
 
 #include "cli/arguments.h"
 #include "cli/cli_output.h"
+#include "cli/cli_platform.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -117,7 +117,7 @@ int RunEraseData(int argc, char** argv) {
         return UsageError("erase-data", problem);
     }
     const bool yes = args.flag("--yes");
-    if (!yes && ::isatty(STDIN_FILENO) == 0) {
+    if (!yes && !IsTerminal(stdin)) {
         return UsageError("erase-data", "there is no terminal to confirm the erase on; add --yes "
                                         "to erase the measurements without asking");
     }

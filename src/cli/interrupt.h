@@ -4,7 +4,7 @@
 // step and the port is released on the normal path; a second one ends the
 // program at once.
 
-using SignalHandler = void (*)(int);
+#include "cli/cli_platform.h" // SignalHandler
 
 // Installs the handlers for its lifetime and puts the previous ones back.
 class InterruptWatch {
@@ -27,8 +27,3 @@ int InterruptExitCode(int signal);
 
 // How messages name the signal: "Ctrl-C" or "SIGTERM".
 const char* InterruptName(int signal);
-
-// Installs `handler` for `signal` so that a wait for the user's input ends
-// when it runs; returns the handler it replaced. One file per platform
-// (interrupt_posix.cpp, interrupt_win32.cpp).
-SignalHandler InstallSignalHandler(int signal, SignalHandler handler);

@@ -1,0 +1,35 @@
+#include "cli/cli_platform.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <signal.h>
+#include <unistd.h>
+
+std::string CliDataFolder() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] != '\0') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        base = std::filesystem::temp_directory_path();
+    }
+    return (base / "Quenta" / "QuenBSL").string();
+}
+
+bool IsTerminal(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+SignalHandler InstallSignalHandler(int signal, SignalHandler handler) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a prompt waiting for the user's answer returns at once.
+    action.sa_flags = 0;
+    struct sigaction previous {};
+    if (sigaction(signal, &action, &previous) != 0) {
+        return SIG_DFL;
+    }
+    return previous.sa_handler;
+}
