@@ -13,9 +13,14 @@ clang-format --dry-run --Werror "${sources[@]}"
 
 echo "== build (sanitizers on)"
 cmake -S . -B build-test -G Ninja -DQUEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-test -j"$(nproc)"
+# Ninja's one line per compiled file is left out; warnings and errors stay.
+cmake --build build-test -j"$(nproc)" | { grep -v -E '^\[[0-9]+/[0-9]+\] ' || true; }
 
 echo "== tests"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-test -j"$(nproc)" --output-on-failure
+# Starting and passing tests are left out of the listing; a failing one shows
+# its whole output, and CTest's summary ends the run.
+ctest --test-dir build-test -j"$(nproc)" --output-on-failure |
+    { grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' ||
+        true; }

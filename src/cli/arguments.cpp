@@ -1,12 +1,19 @@
 #include "cli/arguments.h"
 
 Arguments::Arguments(std::set<std::string> valued, std::set<std::string> flags)
-    : valued_(std::move(valued)), flags_(std::move(flags)) {}
+    : valued_(std::move(valued)), flags_(std::move(flags)) {
+    valued_.insert("--log");
+    flags_.insert("-v");
+}
 
-bool Arguments::parse(int argc, char** argv, int first) {
+bool Arguments::parse(int argc, char** argv, int first, std::size_t positionalAllowed) {
     for (int i = first; i < argc; ++i) {
         std::string word = argv[i];
         if (word.size() < 2 || word[0] != '-') {
+            if (positional_.size() == positionalAllowed) {
+                error_ = "unexpected argument '" + word + "'";
+                return false;
+            }
             positional_.push_back(word);
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // A small parser for the subcommands' options: "--name value", "--name=value",
-// flags such as "-v" or "--yes", and positional words.
+// flags such as "-v" or "--yes", and positional words. Every command takes
+// "-v" and "--log FILE" besides its own options.
 
 #include <map>
 #include <optional>
@@ -19,11 +20,14 @@ public:
     // (both with their dashes, e.g. "--port", "-v").
     Arguments(std::set<std::string> valued, std::set<std::string> flags);
 
-    // Parses argv[first..argc); false with error() set on an unknown option or a missing value.
-    bool parse(int argc, char** argv, int first);
+    // Parses argv[first..argc); false with error() set on an unknown option, a
+    // missing value or more than `positionalAllowed` words that are not options.
+    bool parse(int argc, char** argv, int first, std::size_t positionalAllowed = 0);
 
     [[nodiscard]] std::optional<std::string> value(const std::string& name) const;
     [[nodiscard]] bool flag(const std::string& name) const;
+    // "-q" or "--quiet": only errors and the result line are printed.
+    [[nodiscard]] bool quiet() const { return flag("-q") || flag("--quiet"); }
     [[nodiscard]] const std::vector<std::string>& positional() const { return positional_; }
     [[nodiscard]] const std::string& error() const { return error_; }
 

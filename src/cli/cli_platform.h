@@ -13,3 +13,10 @@ std::string CliDataFolder();
 
 // Whether `stream` is an interactive terminal (a console on Windows).
 bool IsTerminal(std::FILE* stream);
+
+using SignalHandler = void (*)(int);
+
+// Installs `handler` for `signal` so that a wait for the user's input ends
+// when it runs (no restart of the interrupted read); returns the handler it
+// replaced.
+SignalHandler InstallSignalHandler(int signal, SignalHandler handler);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <signal.h>
 #include <unistd.h>
 
 std::string CliDataFolder() {
@@ -18,4 +19,17 @@ std::string CliDataFolder() {
 
 bool IsTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
+}
+
+SignalHandler InstallSignalHandler(int signal, SignalHandler handler) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a prompt waiting for the user's answer returns at once.
+    action.sa_flags = 0;
+    struct sigaction previous {};
+    if (sigaction(signal, &action, &previous) != 0) {
+        return SIG_DFL;
+    }
+    return previous.sa_handler;
 }

@@ -1,5 +1,6 @@
 #include "cli/cli_platform.h"
 
+#include <csignal>
 #include <filesystem>
 #include <io.h>
 #include <shlobj.h>
@@ -31,4 +32,10 @@ std::string CliDataFolder() {
 
 bool IsTerminal(std::FILE* stream) {
     return ::_isatty(::_fileno(stream)) != 0;
+}
+
+// The C runtime maps Ctrl-C onto SIGINT.
+SignalHandler InstallSignalHandler(int signal, SignalHandler handler) {
+    const SignalHandler previous = std::signal(signal, handler);
+    return previous == SIG_ERR ? SIG_DFL : previous;
 }

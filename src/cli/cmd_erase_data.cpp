@@ -2,9 +2,12 @@
 // user confirmed it on the terminal (or gave --yes).
 
 #include "cli/arguments.h"
+#include "cli/cli_output.h"
 #include "cli/cli_platform.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
+#include "cli/interrupt.h"
 
 #include "device/device_session.h"
 #include "device/maintenance.h"
@@ -16,71 +19,90 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quenbsl-cli erase-data --port PORT [--yes] [-v] [--log FILE]";
-
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "quenbsl-cli erase-data: %s\n%s\n", problem.c_str(), kUsage);
-    return kExitUsage;
-}
-
-// Asks on the terminal; true when the user typed "yes".
+// Asks on the terminal; true when the user typed "yes". An interrupt ends
+// the question as a "no".
 bool Confirmed(const std::string& what, const std::string& name, const std::string& port) {
     std::printf("This erases every measurement stored in the %s named %s on %s; it cannot be "
                 "undone.\nType yes to erase: ",
                 what.c_str(), name.c_str(), port.c_str());
     std::fflush(stdout);
     std::string answer;
-    return std::getline(std::cin, answer) && answer == "yes";
+    const bool yes = std::getline(std::cin, answer) && answer == "yes";
+    if (InterruptSignal() != 0) {
+        std::printf("\n");
+    }
+    return yes && InterruptSignal() == 0;
 }
 
-int Erase(DeviceLink& link, const std::string& port, bool yes) {
+// What an interrupt left behind once the erase was asked for: the logger
+// finishes an erase it has begun on its own.
+int Interrupted(CliOutput& out, ErrorLog& log, int erased, const std::string& what,
+                const std::string& port) {
+    const int signal = InterruptSignal();
+    out.fail(std::string("stopped by ") + InterruptName(signal) + ". " +
+                 (erased == kDeviceOk
+                      ? "The measurements of the " + what + " on " + port + " were erased."
+                      : "The " + what + " on " + port +
+                            " had been told to erase its measurements and finishes that on its "
+                            "own; run the same command again to see that it is done."),
+             &log);
+    return InterruptExitCode(signal);
+}
+
+int Erase(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& port, bool yes) {
     const std::string what = InstrumentWords(link);
     // The name the erase confirms the instrument by.
     DeviceInfo info;
     std::uint32_t mask = kHaveName;
     const int named = DeviceSettings(link, &info, &mask, kDirectionRead);
+    if (InterruptSignal() != 0) {
+        return kExitFailed; // nothing was asked of the logger yet
+    }
     if ((mask & kHaveName) == 0) {
-        std::fprintf(stderr,
-                     "quenbsl-cli erase-data: the %s on %s %s, so it cannot be confirmed as the "
-                     "one to erase; nothing was erased.%s\n",
-                     what.c_str(), port.c_str(),
-                     named == kDeviceEmptyName ? "has no device name yet"
-                                               : "did not tell its device name",
-                     named == kDeviceEmptyName ? " Give it a name first."
-                                               : " Check the connection and try again.");
+        out.fail("the " + what + " on " + port +
+                     (named == kDeviceEmptyName ? " has no device name yet"
+                                                : " did not tell its device name") +
+                     ", so it cannot be confirmed as the one to erase; nothing was erased." +
+                     (named == kDeviceEmptyName ? " Give it a name first."
+                                                : " Check the connection and try again."),
+                 &log);
         return kExitFailed;
     }
     const std::string name(link.info.deviceName.view());
     if (!yes && !Confirmed(what, name, port)) {
-        std::printf("Nothing was erased.\n");
+        if (InterruptSignal() != 0) {
+            return kExitFailed;
+        }
+        out.result("Nothing was erased.");
         return kExitFailed;
     }
     const int erased = EraseData(link);
+    if (InterruptSignal() != 0) {
+        return Interrupted(out, log, erased, what, port);
+    }
     switch (erased) {
     case kDeviceOk:
-        std::printf("Erased the measurements of the %s named %s on %s.\n", what.c_str(),
-                    name.c_str(), port.c_str());
+        out.result("Erased the measurements of the %s named %s on %s.", what.c_str(), name.c_str(),
+                   port.c_str());
         return kExitOk;
     case kDeviceIdentityMismatch:
-        std::fprintf(stderr,
-                     "quenbsl-cli erase-data: the instrument on %s could not be confirmed as %s "
-                     "any more; nothing was erased. Check which instrument is connected and run "
-                     "the command again.\n",
-                     port.c_str(), name.c_str());
+        out.fail("the instrument on " + port + " could not be confirmed as " + name +
+                     " any more; nothing was erased. Check which instrument is connected and run "
+                     "the command again.",
+                 &log);
         return kExitFailed;
     case kDeviceDataFlashBroken:
-        std::fprintf(stderr,
-                     "quenbsl-cli erase-data: the %s on %s reported its data memory broken (or "
-                     "stopped answering while erasing). Switch it off and on and try once more; "
-                     "if it fails again, the instrument needs service.\n",
-                     what.c_str(), port.c_str());
+        out.fail("the " + what + " on " + port +
+                     " reported its data memory broken (or stopped answering while erasing). "
+                     "Switch it off and on and try once more; if it fails again, the instrument "
+                     "needs service.",
+                 &log);
         return kExitFailed;
     default:
-        std::fprintf(stderr,
-                     "quenbsl-cli erase-data: erasing the %s on %s failed (status %d). Check the "
-                     "connection and try again; -v logs each command.\n",
-                     what.c_str(), port.c_str(), erased);
+        out.fail("erasing the " + what + " on " + port +
+                     " failed. Check the connection and try again; -v logs each command." +
+                     StatusNote(erased),
+                 &log);
         return kExitFailed;
     }
 }
@@ -88,19 +110,20 @@ int Erase(DeviceLink& link, const std::string& port, bool yes) {
 } // namespace
 
 int RunEraseData(int argc, char** argv) {
-    Arguments args({"--port", "--log"}, {"-v", "--yes"});
+    Arguments args({"--port"}, {"--yes", "-q", "--quiet"});
     ConnectRequest request;
     std::string problem;
     if (!CliSerialRequest(args, argc, argv, &request, &problem)) {
-        return Usage(problem);
+        return UsageError("erase-data", problem);
     }
     const bool yes = args.flag("--yes");
     if (!yes && !IsTerminal(stdin)) {
-        return Usage("there is no terminal to confirm the erase on; add --yes to erase the "
-                     "measurements without asking");
+        return UsageError("erase-data", "there is no terminal to confirm the erase on; add --yes "
+                                        "to erase the measurements without asking");
     }
     const std::string port(request.portName.view());
-
-    return CliWithInstrument("erase-data", args, request,
-                             [&](DeviceLink& link) { return Erase(link, port, yes); });
+    CliOutput out("erase-data", args.quiet());
+    return CliWithInstrument(out, args, request, [&](DeviceLink& link, ErrorLog& log) {
+        return Erase(out, link, log, port, yes);
+    });
 }

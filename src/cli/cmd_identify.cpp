@@ -3,6 +3,8 @@
 // settings included), and disconnects.
 
 #include "cli/arguments.h"
+#include "cli/cli_output.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
 #include "cli/info_listing.h"
@@ -18,10 +20,6 @@
 #include <utility>
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: quenbsl-cli identify --port PORT [--radio NAME] [--baud RATE] [--settings] [-v] "
-    "[--log FILE]";
 
 struct CapabilityWord {
     std::uint32_t bit;
@@ -63,18 +61,15 @@ std::uint8_t BaudIndexOf(const std::string& text) {
     return 0;
 }
 
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "quenbsl-cli identify: %s\n%s\n", problem.c_str(), kUsage);
-    return kExitUsage;
-}
-
 void PrintInfo(const DeviceLink& link) {
     const DeviceInfo& info = link.info;
     std::printf("Port:              %s\n", link.portName.c_str());
     std::printf("Version text:      %s\n",
                 info.versionText.empty() ? "(none)" : info.versionText.c_str());
-    std::printf("Logger kind:       %s (%d)\n",
-                info.typeName.empty() ? "Unknown" : info.typeName.c_str(), info.typeCode);
+    // Instruments that are not loggers have no logger kind to show.
+    if (!info.typeName.empty() && info.typeCode != 0) {
+        std::printf("Logger kind:       %s (%d)\n", info.typeName.c_str(), info.typeCode);
+    }
     DeviceIdentity identity;
     if (IdentifyDevice(info.versionText.c_str(), &identity) == 1 &&
         identity.type != DeviceType::Unknown) {
@@ -124,7 +119,10 @@ std::uint32_t ReadableSettings(const DeviceInfo& info) {
 std::string Bytes(const std::array<std::uint8_t, 5>& values) {
     std::string text;
     for (const std::uint8_t value : values) {
-        text += (text.empty() ? "" : " ") + std::to_string(value);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::to_string(value);
     }
     return text;
 }
@@ -138,8 +136,8 @@ std::string TraitText(std::uint32_t trait) {
     if ((trait & kTraitKnown) == 0) {
         return "unknown";
     }
-    return std::to_string(trait) +
-           (trait == kTraitRadio ? " (radio module fitted)" : " (no radio module)");
+    return std::to_string(trait) + (trait == kTraitRadio ? " (built with a radio module)"
+                                                         : " (built without a radio module)");
 }
 
 struct SettingRow {
@@ -159,9 +157,11 @@ constexpr SettingRow kSettingRows[] = {
      [](const DeviceInfo& i) { return std::to_string(i.measurementInterval); }},
     {kHavePadc, "PADC", [](const DeviceInfo& i) { return std::to_string(i.padc) + " Hz"; }},
     {kHavePorts, "Sensor ports", [](const DeviceInfo& i) { return Bytes(i.ports); }},
+    // What a mode number selects is the logger's own business; it is shown
+    // as the number the logger keeps, so that it cannot contradict the trait.
     {kHaveRadioMode, "Radio mode",
      [](const DeviceInfo& i) {
-         return std::to_string(i.radioMode) + " (" + RadioModeName(i.radioMode) + ")";
+         return std::to_string(i.radioMode) + " (the logger's radio mode setting)";
      }},
     {kHaveRadioChannel, "Radio channel",
      [](const DeviceInfo& i) { return std::to_string(i.radioChannel); }},
@@ -181,7 +181,7 @@ constexpr SettingRow kSettingRows[] = {
 
 // Reads every setting the instrument can give and lists them with which
 // succeeded; the exit code.
-int PrintSettings(DeviceLink& link, const std::string& port) {
+int PrintSettings(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& port) {
     DeviceInfo info;
     const std::uint32_t wanted = ReadableSettings(link.info);
     std::uint32_t mask = wanted;
@@ -210,17 +210,16 @@ int PrintSettings(DeviceLink& link, const std::string& port) {
         std::printf("Some settings could not be read; the log (-v) says which command failed.\n");
         return kExitOk;
     case kDeviceEmptyName:
-        std::fprintf(stderr,
-                     "quenbsl-cli identify: the logger on %s has no device name yet (it was never "
-                     "initialised), so its settings were not read. Give it a name first.\n",
-                     port.c_str());
+        out.fail("the logger on " + port +
+                     " has no device name yet (it was never initialised), so its settings were "
+                     "not read. Give it a name first.",
+                 &log);
         return kExitFailed;
     case kDeviceNoAnswer:
-        std::fprintf(stderr, "quenbsl-cli identify: %s\n", SettingsLostAdvice(port).c_str());
+        out.fail(SettingsLostAdvice(port), &log);
         return kExitFailed;
     default:
-        std::fprintf(stderr, "quenbsl-cli identify: %s\n",
-                     ConnectAdvice(result, port, link.request.linkKind == kLinkRadio).c_str());
+        out.fail(ConnectAdvice(result, link.request), &log);
         return kExitFailed;
     }
 }
@@ -228,11 +227,11 @@ int PrintSettings(DeviceLink& link, const std::string& port) {
 } // namespace
 
 int RunIdentify(int argc, char** argv) {
-    Arguments args({"--port", "--radio", "--baud", "--log"}, {"-v", "--settings"});
+    Arguments args({"--port", "--radio", "--baud"}, {"--settings"});
     ConnectRequest request;
     std::string problem;
     if (!CliSerialRequest(args, argc, argv, &request, &problem)) {
-        return Usage(problem);
+        return UsageError("identify", problem);
     }
     const std::string port(request.portName.view());
     if (const auto name = args.value("--radio")) {
@@ -240,9 +239,10 @@ int RunIdentify(int argc, char** argv) {
         if (!name->empty()) {
             DeviceLink scratch;
             if (ValidateDeviceName(scratch, name->c_str()) != kDeviceOk) {
-                return Usage("'" + *name +
-                             "' is not a device name (at most 8 characters, no spaces or "
-                             "punctuation, not a command word)");
+                return UsageError("identify",
+                                  "'" + *name +
+                                      "' is not a device name (at most 8 characters, no spaces or "
+                                      "punctuation, not a command word)");
             }
             request.deviceName.assign(*name);
         }
@@ -250,12 +250,14 @@ int RunIdentify(int argc, char** argv) {
     if (const auto baud = args.value("--baud")) {
         request.baudIndex = BaudIndexOf(*baud);
         if (request.baudIndex == 0) {
-            return Usage("--baud must be one of 9600, 19200, 38400, 57600, 115200");
+            return UsageError("identify",
+                              "--baud must be one of 9600, 19200, 38400, 57600, 115200");
         }
     }
 
     const bool settings = args.flag("--settings");
-    return CliWithProfile("identify", args, request, [&](ProfileContext& profile) {
+    CliOutput out("identify", false);
+    return CliWithProfile(out, args, request, [&](ProfileContext& profile) {
         DeviceLink& link = profile.link;
         // Over the radio the login leaves the version unread; the old
         // firmware's "show" page is read now.
@@ -268,11 +270,12 @@ int RunIdentify(int argc, char** argv) {
             std::printf("Note:              this old model (firmware below 1.10) is not served by "
                         "this program.\n");
         } else if (version < 0) {
-            std::printf("Note:              the version could not be read (status %d).\n", version);
+            std::printf("Note:              the version could not be read; the log says why.%s\n",
+                        StatusNote(version).c_str());
         }
         if (settings && version != kDeviceNotSupported) {
-            const int listed = PrintSettings(link, port);
-            return listed != kExitOk ? listed : PrintInstrumentInfo(profile, port);
+            const int listed = PrintSettings(out, link, *profile.log, port);
+            return listed != kExitOk ? listed : PrintInstrumentInfo(out, profile, port);
         }
         return kExitOk;
     });

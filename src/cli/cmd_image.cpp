@@ -2,6 +2,8 @@
 // or the TI-Text file FILE as the updater would program it.
 
 #include "cli/arguments.h"
+#include "cli/cli_log.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/firmware_file.h"
 
@@ -28,6 +30,8 @@ void PrintImage(const BSLContext& context, bool embedded) {
         std::printf("Type:     unknown: the file name does not begin with an instrument code "
                     "such as TCD or VS4\n");
     }
+    // The embedded image knows its version only from its name ("TCD 1.04");
+    // a file's version is a number (104) and is shown the same way.
     if (embedded) {
         const std::string_view name = context.imageName.view();
         const std::size_t space = name.find(' ');
@@ -35,7 +39,8 @@ void PrintImage(const BSLContext& context, bool embedded) {
             "Version:  %s\n",
             std::string(space == std::string_view::npos ? "" : name.substr(space + 1)).c_str());
     } else {
-        std::printf("Version:  %d\n", static_cast<int>(context.imageVersion));
+        const int version = static_cast<int>(context.imageVersion);
+        std::printf("Version:  %d.%02d\n", version / 100, version % 100);
     }
     std::printf("Length:   %u characters of image text\n", context.imageLength);
     std::printf("Segments:\n");
@@ -53,13 +58,15 @@ void PrintImage(const BSLContext& context, bool embedded) {
 
 int RunImage(int argc, char** argv) {
     Arguments args({}, {});
-    if (!args.parse(argc, argv, 2) || args.positional().size() > 1) {
-        std::fprintf(stderr, "quenbsl-cli image: %s\nUsage: quenbsl-cli image [FILE]\n",
-                     args.error().empty() ? "too many arguments" : args.error().c_str());
+    if (!args.parse(argc, argv, 2, 1)) {
+        return UsageError("image", args.error());
+    }
+    ErrorLog log;
+    if (!CliLogCreate(&log, args, "image")) {
         return kExitUsage;
     }
     BSLContext context;
-    BSLCreate(&context, nullptr);
+    BSLCreate(&context, &log);
     int exit = kExitOk;
     if (!EmbeddedImageInstalled(context)) {
         exit = kExitFailed;
@@ -74,5 +81,6 @@ int RunImage(int argc, char** argv) {
         }
     }
     BSLFree(&context, 0);
+    ErrorLogFree(&log, 0);
     return exit;
 }

@@ -3,6 +3,8 @@
 // optionally changes its address or type, then switches the comm device back.
 
 #include "cli/arguments.h"
+#include "cli/cli_output.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
 
@@ -20,10 +22,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quenbsl-cli sensor --port PORT [--set-address C] [--set-type 4TR|TX-TM] [-v] "
-    "[--log FILE]";
-
 constexpr char kRelayOn = '[';
 constexpr char kRelayOff = '`';
 // The comm device needs a moment to switch before the first command.
@@ -38,11 +36,6 @@ struct TypeWord {
     std::uint8_t type;
 };
 constexpr std::array<TypeWord, 2> kSettableTypes{{{"4TR", kSensor4TR}, {"TX-TM", kSensorTXTM}}};
-
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "quenbsl-cli sensor: %s\n%s\n", problem.c_str(), kUsage);
-    return kExitUsage;
-}
 
 // The FieldCheck's hardware revision: the first visible character of its
 // "get -hver" answer, or nothing when it does not say.
@@ -60,20 +53,18 @@ std::optional<char> HardwareRevision(DeviceLink& link) {
     return std::nullopt;
 }
 
-// True when the connected instrument can relay to a sensor; otherwise says
-// why on stderr.
-bool CanRelay(DeviceLink& link, const std::string& port) {
+// True when the connected instrument can relay to a sensor; otherwise says why.
+bool CanRelay(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& port) {
     const auto kind = static_cast<LoggerKind>(link.info.typeCode);
     const std::string what = InstrumentWords(link);
     if (kind == LoggerKind::TerroCommDev) {
         return true;
     }
     if (kind != LoggerKind::FieldCheck) {
-        std::fprintf(stderr,
-                     "quenbsl-cli sensor: the %s on %s is not a comm device, so it cannot reach a "
-                     "digital sensor. Connect the sensor to a TCD or a FieldCheck and give that "
-                     "device's port.\n",
-                     what.c_str(), port.c_str());
+        out.fail("the " + what + " on " + port +
+                     " is not a comm device, so it cannot reach a digital sensor. Connect the "
+                     "sensor to a TCD or a FieldCheck and give that device's port.",
+                 &log);
         return false;
     }
     const std::optional<char> revision = HardwareRevision(link);
@@ -81,12 +72,11 @@ bool CanRelay(DeviceLink& link, const std::string& port) {
         *revision >= kFieldCheckRelayRevision) {
         return true;
     }
-    std::fprintf(stderr,
-                 "quenbsl-cli sensor: the %s on %s (hardware revision %s) cannot relay to "
-                 "digital sensors; that needs firmware 1.23 or later on hardware revision B or "
-                 "later. Update the FieldCheck's firmware, or use a TCD.\n",
-                 what.c_str(), port.c_str(),
-                 revision.has_value() ? std::string(1, *revision).c_str() : "unknown");
+    out.fail("the " + what + " on " + port + " (hardware revision " +
+                 (revision.has_value() ? std::string(1, *revision) : std::string("unknown")) +
+                 ") cannot relay to digital sensors; that needs firmware 1.23 or later on "
+                 "hardware revision B or later. Update the FieldCheck's firmware, or use a TCD.",
+             &log);
     return false;
 }
 
@@ -108,10 +98,10 @@ std::string SensorAdvice(int status, const std::string& port) {
                "again.";
     case kSdiNotUnderstood:
         return "the digital sensor behind the comm device on " + port +
-               " answered, but not as expected (status -30). Try again; -v logs each answer.";
+               " answered, but not as expected. Try again; -v logs each answer." +
+               StatusNote(status);
     default:
-        return "the sensor operation failed (status " + std::to_string(status) +
-               "); -v logs each command.";
+        return "the sensor operation failed; -v logs each command." + StatusNote(status);
     }
 }
 
@@ -152,13 +142,13 @@ void PrintSensor(const Sdi12Context& sdi) {
     std::printf("Sensor type:       %s\n", name);
 }
 
-int ShowSensor(DeviceLink& link, const std::string& port, const SensorChanges& changes) {
-    if (!CanRelay(link, port)) {
+int ShowSensor(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& port,
+               const SensorChanges& changes) {
+    if (!CanRelay(out, link, log, port)) {
         return kExitFailed;
     }
     if (!SwitchRelay(link, kRelayOn)) {
-        std::fprintf(stderr, "quenbsl-cli sensor: %s\n",
-                     SerialFaultAdvice(kSerialClosed, port).c_str());
+        out.fail(SerialFaultAdvice(kSerialClosed, port), &log);
         return kExitFailed;
     }
     Sdi12Context sdi;
@@ -170,12 +160,12 @@ int ShowSensor(DeviceLink& link, const std::string& port, const SensorChanges& c
     if (status == 1) {
         PrintSensor(sdi);
     } else if (status == kSdiNotConfirmed && (changes.address || changes.type)) {
-        std::fprintf(stderr,
-                     "quenbsl-cli sensor: the digital sensor on %s did not confirm the change; "
-                     "nothing else was changed. Try again; -v logs each answer.\n",
-                     port.c_str());
+        out.fail("the digital sensor on " + port +
+                     " did not confirm the change; nothing else was changed. Try again; -v logs "
+                     "each answer.",
+                 &log);
     } else {
-        std::fprintf(stderr, "quenbsl-cli sensor: %s\n", SensorAdvice(status, port).c_str());
+        out.fail(SensorAdvice(status, port), &log);
     }
     Sdi12ContextFree(&sdi, 0);
     SwitchRelay(link, kRelayOff); // the comm device back at its prompt
@@ -208,17 +198,19 @@ bool ReadChanges(const Arguments& args, SensorChanges* changes, std::string* pro
 } // namespace
 
 int RunSensor(int argc, char** argv) {
-    Arguments args({"--port", "--log", "--set-address", "--set-type"}, {"-v"});
+    Arguments args({"--port", "--set-address", "--set-type"}, {});
     ConnectRequest request;
     std::string problem;
     if (!CliSerialRequest(args, argc, argv, &request, &problem)) {
-        return Usage(problem);
+        return UsageError("sensor", problem);
     }
     SensorChanges changes;
     if (!ReadChanges(args, &changes, &problem)) {
-        return Usage(problem);
+        return UsageError("sensor", problem);
     }
     const std::string port(request.portName.view());
-    return CliWithInstrument("sensor", args, request,
-                             [&](DeviceLink& link) { return ShowSensor(link, port, changes); });
+    CliOutput out("sensor", false);
+    return CliWithInstrument(out, args, request, [&](DeviceLink& link, ErrorLog& log) {
+        return ShowSensor(out, link, log, port, changes);
+    });
 }

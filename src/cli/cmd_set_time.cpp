@@ -2,6 +2,8 @@
 // wall-clock time and says what it set.
 
 #include "cli/arguments.h"
+#include "cli/cli_output.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
 
@@ -13,13 +15,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kUsage = "Usage: quenbsl-cli set-time --port PORT [-v] [--log FILE]";
-
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "quenbsl-cli set-time: %s\n%s\n", problem.c_str(), kUsage);
-    return kExitUsage;
-}
 
 // Seconds since 1 January 2000 as "YYYY-MM-DD hh:mm:ss".
 std::string WallClockText(std::int64_t seconds) {
@@ -36,32 +31,31 @@ std::string WallClockText(std::int64_t seconds) {
     return text;
 }
 
-int SetTime(DeviceLink& link, const std::string& port) {
+int SetTime(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string& port) {
     const std::string what = InstrumentWords(link);
     if ((link.info.capabilities & kCapClock) == 0) {
-        std::fprintf(stderr,
-                     "quenbsl-cli set-time: the %s on %s has no clock to set; nothing was "
-                     "changed.\n",
-                     what.c_str(), port.c_str());
+        out.fail("the " + what + " on " + port + " has no clock to set; nothing was changed.",
+                 &log);
         return kExitFailed;
     }
     std::int64_t seconds = 0;
     const int set = DeviceTime(link, &seconds, kDirectionWrite);
     if (set < 0) {
         // The count stays 0 when the computer's own clock could not be used.
-        const std::string time = seconds != 0 ? " " + WallClockText(seconds) : "";
-        std::fprintf(stderr,
-                     "quenbsl-cli set-time: the %s on %s did not take the time%s (status %d). "
-                     "Check the connection and the computer's clock, then try again; -v logs "
-                     "each command.\n",
-                     what.c_str(), port.c_str(), time.c_str(), set);
+        const std::string time = seconds != 0 ? WallClockText(seconds) : "";
+        out.fail("the " + what + " on " + port + " did not take the time" +
+                     (time.empty() ? "" : " ") + time +
+                     ". Check the connection and the computer's clock, then try again; -v logs "
+                     "each command." +
+                     StatusNote(set),
+                 &log);
         return kExitFailed;
     }
-    std::printf("Set the clock of the %s on %s to %s (local time).\n", what.c_str(), port.c_str(),
-                WallClockText(seconds).c_str());
+    out.result("Set the clock of the %s on %s to %s (local time).", what.c_str(), port.c_str(),
+               WallClockText(seconds).c_str());
     std::int64_t now = 0;
     if (DeviceTime(link, &now, kDirectionRead) > 0) {
-        std::printf("The instrument's clock now reads %s.\n", WallClockText(now).c_str());
+        out.note("The instrument's clock now reads %s.", WallClockText(now).c_str());
     }
     return kExitOk;
 }
@@ -69,14 +63,15 @@ int SetTime(DeviceLink& link, const std::string& port) {
 } // namespace
 
 int RunSetTime(int argc, char** argv) {
-    Arguments args({"--port", "--log"}, {"-v"});
+    Arguments args({"--port"}, {"-q", "--quiet"});
     ConnectRequest request;
     std::string problem;
     if (!CliSerialRequest(args, argc, argv, &request, &problem)) {
-        return Usage(problem);
+        return UsageError("set-time", problem);
     }
     const std::string port(request.portName.view());
-
-    return CliWithInstrument("set-time", args, request,
-                             [&](DeviceLink& link) { return SetTime(link, port); });
+    CliOutput out("set-time", args.quiet());
+    return CliWithInstrument(out, args, request, [&](DeviceLink& link, ErrorLog& log) {
+        return SetTime(out, link, log, port);
+    });
 }

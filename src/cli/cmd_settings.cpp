@@ -4,6 +4,8 @@
 
 #include "cli/arguments.h"
 #include "cli/cli_log.h"
+#include "cli/cli_output.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
 
@@ -28,13 +30,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quenbsl-cli settings save --port PORT [--file FILE] [-v] [--log FILE]\n"
-    "       quenbsl-cli settings restore --port PORT [--file FILE] [--serial SN] [-v] "
-    "[--log FILE]\n"
-    "       quenbsl-cli settings show FILE\n"
-    "       quenbsl-cli settings history [--instrument NAME]";
-
 // Statuses of the settings file that the messages tell apart.
 constexpr int kNoFile = -102;
 constexpr int kNoAccess = -105;
@@ -44,8 +39,7 @@ bool IsLoggerType(DeviceType type) {
 }
 
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "quenbsl-cli settings: %s\n%s\n", problem.c_str(), kUsage);
-    return kExitUsage;
+    return UsageError("settings", problem);
 }
 
 int Fail(const std::string& message) {
@@ -97,8 +91,7 @@ std::string FileProblem(int status, const std::string& path) {
     case kSettingsWrongTag:
         return path + " holds the settings of another instrument type; nothing was sent.";
     default:
-        return "the settings file " + path + " cannot be read (status " + std::to_string(status) +
-               ").";
+        return "the settings file " + path + " cannot be read." + StatusNote(status);
     }
 }
 
@@ -121,8 +114,8 @@ int Save(ProfileContext& profile, const Arguments& args) {
                     " holds a line break and cannot be saved so that it reads back the same.");
     }
     if (status < 0) {
-        return Fail("could not save the settings of the " + what + " to " + path + " (status " +
-                    std::to_string(status) + "); the log says which step failed, -v each setting.");
+        return Fail("could not save the settings of the " + what + " to " + path +
+                    "; the log says which step failed, -v each setting." + StatusNote(status));
     }
     std::printf("Saved the settings of the %s to %s\n", what.c_str(), path.c_str());
     const auto copies = SettingsHistoryList(CliDataFolder(), DeviceTypeName(type));
@@ -203,8 +196,8 @@ int Restore(ProfileContext& profile, const Arguments& args) {
         std::printf("The file held no settings to restore.\n");
         return kExitOk;
     }
-    return Fail("not every setting could be restored (status " + std::to_string(status) +
-                "). Keep " + path + " and try again; -v logs each command.");
+    return Fail("not every setting could be restored. Keep " + path +
+                " and try again; -v logs each command." + StatusNote(status));
 }
 
 int Show(const std::string& path) {
@@ -288,7 +281,8 @@ int WithInstrument(int argc, char** argv, const char* command,
     if (std::strcmp(command, "settings save") == 0 && args.value("--serial")) {
         return Usage("--serial belongs to 'settings restore'");
     }
-    return CliWithProfile(command, args, request,
+    CliOutput out(command, false);
+    return CliWithProfile(out, args, request,
                           [&](ProfileContext& profile) { return work(profile, args); });
 }
 

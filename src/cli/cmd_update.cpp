@@ -5,6 +5,7 @@
 // restore the settings, set the clock and erase the old data.
 
 #include "cli/arguments.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/update_run.h"
 
@@ -15,13 +16,9 @@
 namespace {
 
 constexpr std::size_t kSerialNumberMax = 15;
-constexpr const char* kUsage =
-    "Usage: quenbsl-cli update --port PORT [--firmware FILE] [--rep | --factory] [--serial SN]\n"
-    "                          [--keep-data] [--yes] [--json] [-v] [--log FILE]\n";
 
-int UsageError(const std::string& why) {
-    std::fprintf(stderr, "quenbsl-cli update: %s\n%s", why.c_str(), kUsage);
-    return kExitUsage;
+int WrongLine(const std::string& why) {
+    return UsageError("update", why);
 }
 
 } // namespace
@@ -30,20 +27,20 @@ int RunUpdate(int argc, char** argv) {
     Arguments args({"--port", "--firmware", "--serial", "--log"},
                    {"--rep", "--factory", "--keep-data", "--yes", "--json", "-v"});
     if (!args.parse(argc, argv, 2)) {
-        return UsageError(args.error());
+        return WrongLine(args.error());
     }
     if (!args.positional().empty()) {
-        return UsageError("unexpected argument " + args.positional().front());
+        return WrongLine("unexpected argument " + args.positional().front());
     }
     if (!args.value("--port") || args.value("--port")->empty()) {
-        return UsageError("--port PORT is required");
+        return WrongLine("--port PORT is required");
     }
     if (args.flag("--rep") && args.flag("--factory")) {
-        return UsageError("--rep and --factory exclude each other (--factory includes --rep)");
+        return WrongLine("--rep and --factory exclude each other (--factory includes --rep)");
     }
     const auto serial = args.value("--serial");
     if (serial && (serial->empty() || serial->size() > kSerialNumberMax)) {
-        return UsageError("--serial takes 1 to 15 characters");
+        return WrongLine("--serial takes 1 to 15 characters");
     }
     CliRunOptions options;
     options.command = "update";

@@ -3,13 +3,17 @@
 #include "cli/device_connect.h"
 
 #include "cli/cli_log.h"
+#include "cli/command_table.h"
+#include "cli/interrupt.h"
 
 #include "device/device_session.h"
 #include "profile/profile_connection.h"
 
 #include <cstdio>
 
-std::string ConnectAdvice(int status, const std::string& port, bool radio) {
+std::string ConnectAdvice(int status, const ConnectRequest& request) {
+    const std::string port(request.portName.view());
+    const bool radio = request.linkKind == kLinkRadio;
     switch (status) {
     case kDeviceLoaderListening:
     case kDeviceLoaderWaiting:
@@ -40,28 +44,41 @@ std::string ConnectAdvice(int status, const std::string& port, bool radio) {
                " could not be configured. Check its cable and power, then try again.";
     case kDeviceNoAnswer:
         return SerialFaultAdvice(status, port);
+    case kDeviceErrorAnswer:
+        return radio ? "The instrument on " + port +
+                           " refused the radio login (it answered ERROR to the device name " +
+                           std::string(request.deviceName.view()) +
+                           "): it is not a radio module, or no logger of that name is known to "
+                           "it. Check that " +
+                           port +
+                           " is the radio module's port and that --radio names the logger's "
+                           "device name."
+                     : "The instrument on " + port +
+                           " answered ERROR to the connection's commands. Switch it off and on "
+                           "again, then try again.";
     default:
-        return "Connecting to the instrument on " + port + " failed (status " +
-               std::to_string(status) + "). Check the connection and try again.";
+        return "Connecting to the instrument on " + port +
+               " failed. Check the connection and try again." + StatusNote(status);
     }
 }
 
-bool CliConnect(const char* command, DeviceLink& link, ConnectRequest& request) {
+bool CliConnect(CliOutput& out, ErrorLog& log, DeviceLink& link, ConnectRequest& request) {
     const std::string port(request.portName.view());
     if (link.status < 0) {
-        std::fprintf(stderr, "quenbsl-cli %s: out of memory.\n", command);
+        out.fail("out of memory.", nullptr);
         return false;
     }
     // Opened here first, so that a port error is told apart from the
     // instrument's statuses.
     if (const int opened = QSOpen(link, request.portName.c_str(), kDefaultBaud); opened < 0) {
-        std::fprintf(stderr, "quenbsl-cli %s: %s\n", command,
-                     SerialFaultAdvice(opened, port).c_str());
+        out.fail(SerialOpenAdvice(opened, port), &log);
         return false;
     }
     if (const int connected = DeviceConnect(link, &request); connected < 0) {
-        std::fprintf(stderr, "quenbsl-cli %s: %s\n", command,
-                     ConnectAdvice(connected, port, request.linkKind == kLinkRadio).c_str());
+        if (connected == kDeviceCancelled && InterruptSignal() != 0) {
+            return false; // the caller says what the interrupt left behind
+        }
+        out.fail(ConnectAdvice(connected, request), &log);
         return false;
     }
     return true;
@@ -71,10 +88,6 @@ bool CliSerialRequest(Arguments& args, int argc, char** argv, ConnectRequest* re
                       std::string* problem) {
     if (!args.parse(argc, argv, 2)) {
         *problem = args.error();
-        return false;
-    }
-    if (!args.positional().empty()) {
-        *problem = "unexpected argument " + args.positional().front();
         return false;
     }
     const std::string port = args.value("--port").value_or("");
@@ -101,24 +114,39 @@ std::string InstrumentWords(const DeviceLink& link) {
     return "instrument";
 }
 
-int CliWithInstrument(const char* command, const Arguments& args, ConnectRequest& request,
-                      const std::function<int(DeviceLink&)>& work) {
-    return CliWithProfile(command, args, request,
-                          [&](ProfileContext& profile) { return work(profile.link); });
+int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& request,
+                      const std::function<int(DeviceLink&, ErrorLog&)>& work) {
+    return CliWithProfile(out, args, request, [&](ProfileContext& profile) {
+        return work(profile.link, *profile.log);
+    });
 }
 
-int CliWithProfile(const char* command, const Arguments& args, ConnectRequest& request,
+int CliWithProfile(CliOutput& out, const Arguments& args, ConnectRequest& request,
                    const std::function<int(ProfileContext&)>& work) {
     ErrorLog log;
-    CliLogCreate(&log, args);
+    if (!CliLogCreate(&log, args, out.command())) {
+        return kExitUsage;
+    }
+    const InterruptWatch interrupts;
     ProfileContext profile;
     QPCreate(&profile, &log);
+    out.installLinkHook(profile.link);
     int exitCode = kExitFailed;
-    if (CliConnect(command, profile.link, request)) {
+    if (CliConnect(out, log, profile.link, request)) {
+        out.endLines();
         exitCode = work(profile);
         QPDisconnect(profile);
     }
     QPFree(&profile, 0);
+    if (const int signal = InterruptSignal(); signal != 0 && exitCode == kExitFailed) {
+        // The port is closed by now. An interrupt that `work` did not report
+        // came while connecting or reading, which changes nothing.
+        out.fail(std::string("stopped by ") + InterruptName(signal) +
+                     " while talking to the instrument on " + std::string(request.portName.view()) +
+                     "; nothing was changed.",
+                 &log);
+        exitCode = InterruptExitCode(signal);
+    }
     ErrorLogFree(&log, 0);
     return exitCode;
 }

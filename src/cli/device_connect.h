@@ -3,6 +3,7 @@
 // the words for a connection that failed.
 
 #include "cli/arguments.h"
+#include "cli/cli_output.h"
 
 #include "device/device_link.h"
 #include "profile/profile_context.h"
@@ -10,13 +11,13 @@
 #include <functional>
 #include <string>
 
-// What to tell the user when the connection failed with `status`.
-std::string ConnectAdvice(int status, const std::string& port, bool radio);
+// What to tell the user when the connection asked for by `request` failed with `status`.
+std::string ConnectAdvice(int status, const ConnectRequest& request);
 
 // Opens the request's port and connects `link` (created on `log`) to the
-// instrument. On failure prints, after "quenbsl-cli COMMAND: ", what to do
-// next, and returns false.
-bool CliConnect(const char* command, DeviceLink& link, ConnectRequest& request);
+// instrument. On failure prints what to do next and returns false; a
+// connection stopped by an interrupt is left to the caller to report.
+bool CliConnect(CliOutput& out, ErrorLog& log, DeviceLink& link, ConnectRequest& request);
 
 // Parses the command's options (argv[2] on) into `args` and makes a direct
 // serial request for the port of "--port"; false with `problem` set when an
@@ -28,13 +29,17 @@ bool CliSerialRequest(Arguments& args, int argc, char** argv, ConnectRequest* re
 // or its kind when the version is not known.
 std::string InstrumentWords(const DeviceLink& link);
 
-// Creates the log (cli_log.h) and a link, connects to the instrument, runs
-// `work` on the connected link, disconnects and frees everything. Returns
-// what `work` returned, or kExitFailed when the connection failed.
-int CliWithInstrument(const char* command, const Arguments& args, ConnectRequest& request,
-                      const std::function<int(DeviceLink&)>& work);
+// Creates the log (cli_log.h) and a link, watches for Ctrl-C and SIGTERM,
+// connects to the instrument, runs `work` on the connected link, disconnects
+// and frees everything. Returns what `work` returned, kExitFailed when the
+// connection failed, kExitUsage for a --log file that cannot be written.
+// When an interrupt cut the command short, `work` either reports what it left
+// behind and returns InterruptExitCode itself, or returns kExitFailed and gets
+// "nothing was changed" and 130 (143).
+int CliWithInstrument(CliOutput& out, const Arguments& args, ConnectRequest& request,
+                      const std::function<int(DeviceLink&, ErrorLog&)>& work);
 
 // The same with a profile context whose link is connected: `work` may log in
 // for service (the logout then comes with the disconnection).
-int CliWithProfile(const char* command, const Arguments& args, ConnectRequest& request,
+int CliWithProfile(CliOutput& out, const Arguments& args, ConnectRequest& request,
                    const std::function<int(ProfileContext&)>& work);

@@ -79,16 +79,15 @@ void PrintSetting(InstrumentInfo& info, const InfoSetting& setting, const char* 
     }
 }
 
-int ExitCodeOf(int result, const std::string& port) {
+int ExitCodeOf(CliOutput& out, ProfileContext& profile, int result, const std::string& port) {
     switch (result) {
     case kDeviceOk:
         return kExitOk;
     case kDeviceNoAnswer:
-        std::fprintf(stderr, "quenbsl-cli identify: %s\n", SettingsLostAdvice(port).c_str());
+        out.fail(SettingsLostAdvice(port), profile.log);
         return kExitFailed;
     case kDeviceEcho:
-        std::fprintf(stderr, "quenbsl-cli identify: %s\n",
-                     ConnectAdvice(result, port, false).c_str());
+        out.fail(ConnectAdvice(result, profile.link.request), profile.log);
         return kExitFailed;
     default:
         std::printf("Some settings could not be read; the log (-v) says which command failed.\n");
@@ -104,7 +103,7 @@ std::string SettingsLostAdvice(const std::string& port) {
            "instrument's power, then try again.";
 }
 
-int PrintInstrumentInfo(ProfileContext& profile, const std::string& port) {
+int PrintInstrumentInfo(CliOutput& out, ProfileContext& profile, const std::string& port) {
     DeviceIdentity identity;
     if (IdentifyDevice(profile.link.info.versionText.c_str(), &identity) != kDeviceOk) {
         return kExitOk;
@@ -116,9 +115,9 @@ int PrintInstrumentInfo(ProfileContext& profile, const std::string& port) {
     profile.identity = identity;
     profile.settingsType = static_cast<std::uint8_t>(identity.type);
     if (const int login = QPServiceLogin(profile); login < 0) {
-        std::printf("\nInstrument information: the service login was refused (status %d); "
-                    "reading anyway.\n",
-                    login);
+        std::printf("\nInstrument information: the service login was refused; reading "
+                    "anyway.%s\n",
+                    StatusNote(login).c_str());
     }
     const int result = GetInstInfo(profile, selection);
     InstrumentInfo& info = profile.instrumentInfo;
@@ -139,5 +138,5 @@ int PrintInstrumentInfo(ProfileContext& profile, const std::string& port) {
         }
     }
     std::printf("Read %d of %d instrument settings.\n", read, asked);
-    return ExitCodeOf(result, port);
+    return ExitCodeOf(out, profile, result, port);
 }

@@ -2,6 +2,8 @@
 // quenbsl-cli's listing of an instrument's own settings (the measuring
 // instruments and the comm device): read by the selection word of its type.
 
+#include "cli/cli_output.h"
+
 #include "profile/profile_context.h"
 
 #include <string>
@@ -13,4 +15,4 @@ std::string SettingsLostAdvice(const std::string& port);
 // Logs in for service where the type needs it, reads every setting of the
 // type `profile.link` identified and prints them. Prints nothing and returns
 // kExitOk for a type that keeps no such settings; otherwise the exit code.
-int PrintInstrumentInfo(ProfileContext& profile, const std::string& port);
+int PrintInstrumentInfo(CliOutput& out, ProfileContext& profile, const std::string& port);

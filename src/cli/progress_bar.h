@@ -1,22 +1,48 @@
 #pragma once
 // The CLI's renderer of loader progress: a bar redrawn with "\r" on a
-// terminal, plain lines (every tenth) when the output goes to a file or pipe.
+// terminal, with bytes done of the total, the rate and the time left; plain
+// lines (every tenth) when the output goes to a file or pipe.
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 class ProgressBar {
 public:
-    ProgressBar(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+    using Clock = std::function<std::uint32_t()>; // milliseconds
 
-    // The loader's progress hook: 'X' erasing, 'W' writing; phase 2 ends one
-    // (shown as 100%, or as stopped where it ended early). Always answers "go on".
+    ProgressBar(std::FILE* out, bool terminal);
+    ProgressBar(std::FILE* out, bool terminal, Clock clock);
+
+    // The bytes the image text stands for, so that writing counts bytes
+    // rather than characters of image text; 0 counts characters.
+    void setImageBytes(std::uint32_t bytes) { imageBytes_ = bytes; }
+
+    // The loader's progress hook: 'X' erasing (`done` and `total` in flash
+    // segments), 'W' writing (in image characters); phase 2 ends one (shown as
+    // complete, or as stopped where it ended early). Always answers "go on".
     bool update(std::uint32_t total, std::uint32_t done, int phase, char operation);
 
+    // Whether a bar line is drawn and not yet ended.
+    [[nodiscard]] bool lineOpen() const { return lineOpen_; }
+    // Ends a drawn bar line, so that a message starts on a line of its own.
+    void endLine();
+
 private:
+    [[nodiscard]] std::uint64_t bytesOf(std::uint32_t units, std::uint32_t total) const;
+    [[nodiscard]] std::string figures(std::uint32_t total, bool finished) const;
+
     std::FILE* out_;
     bool terminal_;
+    Clock clock_;
+    std::uint32_t imageBytes_ = 0;
     char operation_ = 0;
     int shownPercent_ = -1;
     std::uint32_t lastDone_ = 0;
+    std::uint32_t startMs_ = 0;
+    bool lineOpen_ = false;
 };
+
+// "1:05" for 65 seconds.
+std::string MinutesAndSeconds(std::uint32_t seconds);

@@ -4,41 +4,15 @@
 #include "cli/cli_log.h"
 #include "cli/cli_platform.h"
 #include "cli/firmware_file.h"
-#include "cli/progress_bar.h"
+#include "cli/interrupt.h"
 
 #include "update/update_texts.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace {
-
-// The only state the Ctrl-C handler touches; the front end turns it into
-// keepRunning at the run's next report or wait.
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-    gInterrupted = 1;
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-}
-
-// Ctrl-C handled for the duration of one run.
-class InterruptScope {
-public:
-    InterruptScope() {
-        gInterrupted = 0;
-        previous_ = std::signal(SIGINT, OnInterrupt);
-    }
-    ~InterruptScope() { std::signal(SIGINT, previous_); }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-
-private:
-    void (*previous_)(int) = SIG_DFL;
-};
 
 bool LoadImage(UpdateState& state, const Arguments& args) {
     if (!EmbeddedImageInstalled(state.loader)) {
@@ -83,7 +57,9 @@ std::string WhereItIs(const UpdateState& state, const std::string& command, bool
 
 int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     ErrorLog log;
-    CliLogCreate(&log, args);
+    if (!CliLogCreate(&log, args, options.command)) {
+        return kExitUsage;
+    }
     UpdateState state;
     UpdateStateCreate(state, &log, DeviceType::TCD);
     state.commPortName = *args.value("--port");
@@ -95,27 +71,18 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
 
     const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
     CliFrontEnd ui({args.flag("--json"), args.flag("--yes"), terminal}, &state.hooks.keepRunning,
-                   [] { return gInterrupted != 0; });
+                   [] { return InterruptSignal() != 0; });
     state.hooks.frontEnd = &ui;
-
-    ProgressBar loaderBar(stdout, terminal);
-    if (options.loaderProgress && !args.flag("--json")) {
-        ui.showBar(false);
-        state.loader.progressHook = [&state, &loaderBar](std::uint32_t total, std::uint32_t done,
-                                                         int phase, char operation) {
-            loaderBar.update(total, done, phase, operation);
-            return UpdateProgress(state.hooks, total, done, phase, operation);
-        };
-    }
 
     int exit = kExitFailed;
     if (!LoadImage(state, args) || ReportStartupError(state)) {
         exit = kExitFailed;
     } else if (exit = options.configure(state); exit == kExitOk) {
         {
-            InterruptScope interrupt;
+            const InterruptWatch interrupts;
             const RunResult run = RunUpdate(state, *options.sequence);
-            const bool interrupted = gInterrupted != 0;
+            const int signal = InterruptSignal();
+            const bool interrupted = signal != 0;
             if (options.after) {
                 options.after(state, run, ui);
             }
@@ -135,8 +102,8 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
                                      " --file " + run.settingsKeptPath +
                                      "\" sends them again where one is missing."));
             }
-            exit = run.result > 0 ? kExitOk : kExitFailed;
-            if (exit == kExitFailed) {
+            exit = run.result > 0 ? kExitOk : interrupted ? InterruptExitCode(signal) : kExitFailed;
+            if (exit != kExitOk) {
                 ui.remark("Details: " + std::string(log.fileName.c_str()));
             }
         }

@@ -19,7 +19,6 @@ struct CliRunOptions {
     std::function<int(UpdateState&)> configure;
     // Called after the run, before the common words at the end.
     std::function<void(UpdateState&, const RunResult&, CliFrontEnd&)> after;
-    bool loaderProgress = false; // the loader's own progress lines instead of the bar
 };
 
 // Runs the sequence on --port with --firmware, --yes, --json, -v and --log of

@@ -21,7 +21,10 @@ void AppendSettingsNumber(std::string* file, std::string_view key, std::int64_t 
 void AppendSettingsFive(std::string* file, std::string_view key, const std::uint8_t* values) {
     std::string text;
     for (int i = 0; i < 5; ++i) {
-        text += (i == 0 ? "" : " ") + std::to_string(values[i]);
+        if (i != 0) {
+            text += ' ';
+        }
+        text += std::to_string(values[i]);
     }
     AppendSettingsLine(file, key, text);
 }

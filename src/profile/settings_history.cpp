@@ -55,7 +55,8 @@ bool ParseHistoryName(std::string_view name, SettingsHistoryEntry* entry) {
     }
     entry->time = name.substr(name.size() - kTimeLength);
     name.remove_suffix(kTimeLength + 1);
-    const std::string noSerial = " " + std::string(kNoSerial);
+    std::string noSerial = " ";
+    noSerial += kNoSerial;
     if (name.size() > noSerial.size() && name.ends_with(noSerial)) {
         entry->serial = kNoSerial;
         name.remove_suffix(noSerial.size());

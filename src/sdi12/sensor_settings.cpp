@@ -118,6 +118,9 @@ int SDISetSensorCalibration(Sdi12Context* context, const char* calibration) {
     }
     char command[kCalibrationCommandSize];
     std::snprintf(command, sizeof command, "?X5%.*s!", static_cast<int>(sent.size()), sent.data());
-    return SendChange(*context, command, "SDISetSensorCalibration", "calibration",
-                      "\"" + std::string(sent) + "\"", AnswersOk);
+    std::string quoted = "\"";
+    quoted += sent;
+    quoted += '"';
+    return SendChange(*context, command, "SDISetSensorCalibration", "calibration", quoted,
+                      AnswersOk);
 }

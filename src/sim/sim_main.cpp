@@ -57,6 +57,16 @@ bool ParseUnsigned(std::string_view text, std::uint32_t* value) {
     return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
 
+// "1.04": digits, a point, two digits, as the instruments write their versions.
+bool IsVersionText(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return point != std::string_view::npos && digits(text.substr(0, point)) &&
+           text.size() - point - 1 == 2 && digits(text.substr(point + 1));
+}
+
 struct Options {
     SimConfig config;
     std::vector<std::pair<std::string, std::string>> settings;
@@ -98,6 +108,13 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             }
             std::uint32_t n = 0;
             const bool numeric = ParseUnsigned(v, &n);
+            if ((option == "--version" || option == "--next-version" ||
+                 option == "--sensor-version") &&
+                !IsVersionText(v)) {
+                std::fprintf(stderr, "quenbsl-sim: %s wants a version such as 1.04, not %.*s\n",
+                             argv[i - 1], static_cast<int>(v.size()), v.data());
+                return false;
+            }
             if (option == "--type") {
                 c.type = v;
             } else if (option == "--version") {

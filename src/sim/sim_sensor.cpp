@@ -117,8 +117,8 @@ std::unique_ptr<SimInstrument> SimMakeSensor(SimInstrument& commDevice) {
     commDevice.settings.try_emplace(std::string(kCalibrationKey), std::string(kDefaultCalibration));
     // Its loader erasing its information memory loses its address and calibration.
     sensor->forgetHostedSettings = [&commDevice] {
-        commDevice.settings[std::string(kAddressKey)] = kDefaultAddress;
-        commDevice.settings[std::string(kCalibrationKey)] = kDefaultCalibration;
+        commDevice.settings[std::string(kAddressKey)] = std::string(kDefaultAddress);
+        commDevice.settings[std::string(kCalibrationKey)] = std::string(kDefaultCalibration);
     };
     commDevice.settings.try_emplace(std::string(kTypeKey),
                                     std::string(1, TypeOfModel(config.sensorType)));
@@ -147,7 +147,11 @@ void SimSensorCommand(SimInstrument& commDevice, SimInstrument& sensor, std::str
             Answer(commDevice, address, "");
         }
     } else if (body == "X4") {
-        Answer(commDevice, address, " " + commDevice.setting(kCalibrationKey));
+        // Appended rather than " " + setting: GCC 12 warns (-Wrestrict) on
+        // a literal put in front of a temporary string.
+        std::string calibration = " ";
+        calibration += commDevice.setting(kCalibrationKey);
+        Answer(commDevice, address, calibration);
     } else if (body.substr(0, 2) == "X5") {
         const std::string_view calibration = body.substr(2);
         if (calibration.empty() || calibration.size() > kCalibrationMax) {

@@ -3,6 +3,7 @@
 #include "transport/port_discovery.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -24,6 +25,20 @@ void NameMakersAdapter(CommPortInfo& entry) {
                display.find("Digi PKG-U") != std::string_view::npos) {
         entry.displayName.assign(shortName + " Quenta USB Rx1");
     }
+}
+
+// A probed name is shown as the user would type it; a link to a
+// pseudo-terminal (a simulator, say) says so, rather than naming the pty's
+// bare number.
+std::string ProbedDescription(const std::string& portName) {
+    const std::string own =
+        std::filesystem::path(portName).filename().string() + " Communications Port";
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(portName, error);
+    if (!error && target.parent_path().filename() == "pts") {
+        return own + " (pseudo-terminal " + target.string() + ")";
+    }
+    return own;
 }
 
 } // namespace
@@ -59,8 +74,8 @@ int CommPortEnum(CommPortInfo* list, std::uint32_t* count, bool findAll, const P
             CommPortInfo& entry = list[(*count)++];
             entry.portName.assign(candidate.portName);
             entry.portNumber = candidate.portNumber;
-            entry.displayName.assign(port_discovery::ShortName(candidate.portName) +
-                                     " Communications Port");
+            entry.displayName.assign(ProbedDescription(candidate.portName));
+            entry.mayOpen = port_discovery::MayOpen(candidate.portName);
         }
     }
     for (std::uint32_t i = 0; i < *count; ++i) {

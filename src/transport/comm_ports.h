@@ -12,6 +12,12 @@ struct CommPortInfo {
     FixedText<64> displayName;   // the text shown in the list
     FixedText<64> location;      // USB product text; empty for probed ports
     std::int32_t portNumber = 0; // the number that ends the device name
+    // USB adapters: the vendor and product IDs and the serial number the
+    // adapter reports (0 and empty for other ports).
+    std::uint16_t usbVendorId = 0;
+    std::uint16_t usbProductId = 0;
+    FixedText<64> usbSerialNumber;
+    bool mayOpen = true; // false when this user lacks the permission to open it
 };
 
 inline constexpr int kPortListMissing = -10;

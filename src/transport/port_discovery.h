@@ -24,6 +24,9 @@ std::vector<Candidate> ProbeCandidates(const PortRoots& roots);
 // Whether a port of that name exists: it opens, or it is in use or not ours to open.
 bool PortExists(const std::string& portName);
 
+// Whether this user may open the port (false only when permission is lacking).
+bool MayOpen(const std::string& portName);
+
 // The name shown before a port's description (the short device name on Linux).
 std::string ShortName(const std::string& portName);
 

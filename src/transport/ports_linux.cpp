@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -74,7 +75,18 @@ bool IsRealPort(const fs::path& ttyFolder) {
 struct UsbText {
     std::string description; // manufacturer and product
     std::string product;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::string serialNumber;
 };
+
+// idVendor and idProduct hold four hexadecimal digits; 0 when unreadable.
+std::uint16_t HexAttribute(const fs::path& file) {
+    const std::string text = ReadAttribute(file);
+    std::uint16_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc{} && end == text.data() + text.size() ? value : 0;
+}
 
 // The USB device that a tty belongs to is the nearest ancestor with an idVendor.
 UsbText DescribeUsb(const fs::path& ttyFolder, const fs::path& sysfsRoot) {
@@ -89,7 +101,8 @@ UsbText DescribeUsb(const fs::path& ttyFolder, const fs::path& sysfsRoot) {
             if (!product.empty()) {
                 description += (description.empty() ? "" : " ") + product;
             }
-            return {description, product};
+            return {description, product, HexAttribute(at / "idVendor"),
+                    HexAttribute(at / "idProduct"), ReadAttribute(at / "serial")};
         }
     }
     return {};
@@ -146,6 +159,10 @@ int ListPorts(CommPortInfo* list, std::uint32_t capacity, const PortRoots& roots
         entry.location.assign(usb.product);
         entry.displayName.assign(
             name + " " + (usb.description.empty() ? "Communications Port" : usb.description));
+        entry.usbVendorId = usb.vendorId;
+        entry.usbProductId = usb.productId;
+        entry.usbSerialNumber.assign(usb.serialNumber);
+        entry.mayOpen = MayOpen(std::string(entry.portName.view()));
     }
     return static_cast<int>(count);
 }
@@ -159,6 +176,11 @@ std::vector<Candidate> ProbeCandidates(const PortRoots& roots) {
         candidates.push_back({(fs::path(roots.dev) / name).string(), TrailingNumber(name)});
     }
     return candidates;
+}
+
+bool MayOpen(const std::string& portName) {
+    // A device that is not there at all is not a matter of permission.
+    return ::access(portName.c_str(), R_OK | W_OK) == 0 || errno != EACCES;
 }
 
 bool PortExists(const std::string& portName) {

@@ -93,6 +93,10 @@ std::vector<Candidate> ProbeCandidates(const PortRoots&) {
     return candidates;
 }
 
+bool MayOpen(const std::string&) {
+    return true; // Windows answers a port it will not open as one in use
+}
+
 bool PortExists(const std::string& portName) {
     PortHandle probe; // closed again when it goes
     const int error = serial_backend::Open(portName.c_str(), probe);

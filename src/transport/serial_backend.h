@@ -30,6 +30,19 @@ int Read(PortHandle::Native handle, void* destination, std::uint32_t capacity,
 // Writes within 100 ms plus 10 ms a byte.
 int Write(PortHandle::Native handle, const void* data, std::uint32_t count, std::uint32_t* written);
 
+// What became of the request for low latency on an open port.
+struct LowLatency {
+    bool driverFlag = false;      // the driver passes received bytes on at once
+    std::int32_t previousMs = -1; // the adapter's latency timer before it was lowered, or -1
+    int error = 0;                // why the driver flag could not be set, when it could not
+};
+// Asks the driver to hand received bytes over without delay, and lowers a USB
+// adapter's latency timer to 1 ms where the driver has one and it may be
+// written (serial_latency_*.cpp). Ports without either carry on unchanged.
+LowLatency RequestLowLatency(PortHandle::Native handle, const char* name);
+// Puts a latency timer lowered by RequestLowLatency back.
+void RestoreLatencyTimer(const char* name, std::int32_t latencyMs);
+
 SerialFault FaultOf(int errorCode);
 // What the user can do to be allowed to open the port.
 std::string PermissionAdvice(std::string_view portName);

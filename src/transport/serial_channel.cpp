@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -25,6 +26,27 @@ void EmptyReadAhead(SerialChannel& channel) {
         channel.readBuffer[0] = '\0';
     }
     channel.readLength = 0;
+}
+
+// Every exchange is a round trip, so bytes the driver holds back cost time on
+// every command; ports without such a setting carry on as they are.
+void AskForLowLatency(SerialChannel& channel) {
+    const serial_backend::LowLatency latency =
+        serial_backend::RequestLowLatency(channel.portHandle.native(), channel.portName.c_str());
+    channel.adapterLatencyMs = latency.previousMs;
+    if (latency.driverFlag) {
+        ErrorLogPrint(channel.log, kLogDetail, Module(channel),
+                      "QSOpen set the driver to low latency");
+    } else {
+        ErrorLogPrint(channel.log, kLogDetail, Module(channel),
+                      "QSOpen found no low-latency setting in the driver (error %d)",
+                      latency.error);
+    }
+    if (latency.previousMs > 0) {
+        ErrorLogPrint(channel.log, kLogDetail, Module(channel),
+                      "QSOpen lowered the adapter's latency timer from %d ms to 1 ms",
+                      static_cast<int>(latency.previousMs));
+    }
 }
 
 void PlainSleep(std::uint32_t ms) {
@@ -92,6 +114,7 @@ int QSOpen(SerialChannel& channel, const char* name, std::uint32_t baud) {
     }
     serial_backend::SetDtr(handle, true);
     serial_backend::ClearErrors(handle);
+    AskForLowLatency(channel);
 
     if (channel.readBuffer == nullptr) {
         channel.ownedReadBuffer.reset(new (std::nothrow) char[kReadBufferSize]);
@@ -119,6 +142,10 @@ int QSClose(SerialChannel& channel) {
     const PortHandle::Native handle = channel.portHandle.release();
     serial_backend::SetDtr(handle, false);
     const int error = serial_backend::Close(handle);
+    if (channel.adapterLatencyMs > 0) {
+        serial_backend::RestoreLatencyTimer(channel.portName.c_str(), channel.adapterLatencyMs);
+        channel.adapterLatencyMs = -1;
+    }
     if (channel.readBufferOwned) {
         channel.ownedReadBuffer.reset();
         channel.readBuffer = nullptr;
@@ -317,26 +344,73 @@ SerialFault SerialFaultFromStatus(int status) {
     return serial_backend::FaultOf(-status);
 }
 
-std::string SerialFaultAdvice(int status, std::string_view portName) {
-    const std::string port(portName);
-    switch (SerialFaultFromStatus(status)) {
+namespace {
+
+// The code of a failure after the sentence, for support: "[error 5]" (the
+// system's own number) or "[error -60]" (a status of this layer).
+std::string CodeNote(int status) {
+    return " [error " + std::to_string(status) + "]";
+}
+
+std::string AdviceFor(SerialFault fault, int status, const std::string& port) {
+    switch (fault) {
     case SerialFault::None:
         return {};
     case SerialFault::PortMissing:
         return "There is no port " + port +
-               ". Check that the cable or adapter is plugged in and pick the port again.";
+               ". Check that the cable or adapter is plugged in and pick the port again "
+               "(quenbsl-cli ports lists them).";
     case SerialFault::PortInUse:
         return "Port " + port +
                " is in use by another program. Close that program (or its terminal session) "
                "and try again.";
     case SerialFault::NoPermission:
-        return "You may not open " + port + ". " + serial_backend::PermissionAdvice(portName);
+        return "You may not open " + port + ". " + serial_backend::PermissionAdvice(port);
     case SerialFault::PortGone:
         return "The connection on " + port +
                " was lost. Check the cable and that the instrument is powered, then try again.";
+    case SerialFault::NotSerialPort:
+        return port +
+               " is not a serial port. Name the port the instrument's cable or adapter is on "
+               "(quenbsl-cli ports lists them).";
+    case SerialFault::IsFolder:
+        return port + " is a folder, not a serial port. Name the port the instrument's cable or "
+                      "adapter is on (quenbsl-cli ports lists them).";
     case SerialFault::Other:
         break;
     }
-    return "Port " + port + " could not be used (error " + std::to_string(-status) +
-           "). Check the port and try again.";
+    if (status == kSerialNoBuffer) {
+        return "There was not enough memory to use port " + port + "." + CodeNote(status);
+    }
+    if (status == kSerialNoName) {
+        return "Port " + port + " could not be set up. Check the port and try again." +
+               CodeNote(status);
+    }
+    // The system's own words and number for its code; the advice does not depend on them.
+    return "Port " + port + " could not be used: " + std::system_category().message(-status) +
+           ". Check the port and try again." + CodeNote(-status);
+}
+
+} // namespace
+
+std::string PortPermissionAdvice(std::string_view portName) {
+    return serial_backend::PermissionAdvice(portName);
+}
+
+SerialFault SerialOpenFault(int status) {
+    if (status >= 0) {
+        return SerialFault::None;
+    }
+    if (status == kSerialNoBuffer) {
+        return SerialFault::Other;
+    }
+    return serial_backend::FaultOf(-status);
+}
+
+std::string SerialFaultAdvice(int status, std::string_view portName) {
+    return AdviceFor(SerialFaultFromStatus(status), status, std::string(portName));
+}
+
+std::string SerialOpenAdvice(int status, std::string_view portName) {
+    return AdviceFor(SerialOpenFault(status), status, std::string(portName));
 }

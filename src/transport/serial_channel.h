@@ -60,6 +60,9 @@ struct SerialChannel {
     std::uint32_t readLength = 0;
     // Storage behind readBufferOwned, released by QSClose.
     std::unique_ptr<char[]> ownedReadBuffer;
+    // The USB adapter's latency timer as it was before QSOpen lowered it, put
+    // back by QSClose; -1 when nothing was changed.
+    std::int32_t adapterLatencyMs = -1;
     // Served during the long waits of every layer on this channel; not owned
     // (the update run's hooks record). Null: waits only sleep.
     const MessagePump* pump = nullptr;
@@ -76,15 +79,27 @@ int QSHostBaud(SerialChannel& channel, std::uint32_t baud);
 
 // What a failed status means to the user, whatever the operating system.
 enum class SerialFault {
-    None,         // not a failure
-    PortMissing,  // no such device
-    PortInUse,    // another program holds the port
-    NoPermission, // the user may not open the device
-    PortGone,     // the port closed or the device went away mid-exchange
+    None,          // not a failure
+    PortMissing,   // no such device
+    PortInUse,     // another program holds the port
+    NoPermission,  // the user may not open the device
+    PortGone,      // the port closed or the device went away mid-exchange
+    NotSerialPort, // the name is a file or device that is no serial port
+    IsFolder,      // the name is a folder
     Other,
 };
+// The fault behind a status of any serial operation after the port was open.
 SerialFault SerialFaultFromStatus(int status);
+// The fault behind a failed QSOpen, whose status is always an operating-system
+// code (or -60): it is never read as one of the statuses above, which a code of
+// the system may share (21 is "is a directory" on Linux).
+SerialFault SerialOpenFault(int status);
 
 // One sentence that tells the user what to do about `status` on `portName`,
 // for example which group to join when the device is not accessible.
 std::string SerialFaultAdvice(int status, std::string_view portName);
+// What the user can do to be allowed to open `portName` (which group to join).
+std::string PortPermissionAdvice(std::string_view portName);
+
+// The same for the status of a failed QSOpen.
+std::string SerialOpenAdvice(int status, std::string_view portName);

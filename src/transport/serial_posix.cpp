@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -79,12 +80,38 @@ int PollFor(int fd, short events, int timeoutMs, short* revents) {
     }
 }
 
+// The terminal this program runs in (or /dev/tty, which stands for it) is a
+// tty too, but talking to an instrument on it would write into the user's session.
+bool IsOwnTerminal(int fd) {
+    struct stat device {};
+    if (::fstat(fd, &device) != 0 || !S_ISCHR(device.st_mode)) {
+        return false;
+    }
+    if (device.st_rdev == makedev(5, 0)) {
+        return true; // /dev/tty
+    }
+    for (const int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat terminal {};
+        if (::isatty(own) != 0 && ::fstat(own, &terminal) == 0 &&
+            terminal.st_rdev == device.st_rdev) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 namespace serial_backend {
 
 int Open(const char* name, PortHandle& handle) {
     const std::string path = DevicePath(name);
+    // /dev/tty without a controlling terminal would fail as "no such device",
+    // which is not what the user needs to hear about it.
+    if (struct stat info{}; ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+                            info.st_rdev == makedev(5, 0)) {
+        return ENOTTY;
+    }
     // Non-blocking so that a modem-control tty without carrier does not hang the
     // open; reads and writes wait through poll with their own time limits.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -92,7 +119,7 @@ int Open(const char* name, PortHandle& handle) {
         return errno;
     }
     PortHandle opened(fd);
-    if (!::isatty(fd)) {
+    if (::isatty(fd) == 0 || IsOwnTerminal(fd)) {
         return ENOTTY;
     }
     // TIOCEXCL keeps other users out but not root; the lock keeps out every
@@ -246,6 +273,10 @@ SerialFault FaultOf(int errorCode) {
     case EIO:
     case EBADF:
         return SerialFault::PortGone;
+    case ENOTTY:
+        return SerialFault::NotSerialPort;
+    case EISDIR:
+        return SerialFault::IsFolder;
     default:
         return SerialFault::Other;
     }

@@ -2,6 +2,10 @@
 
 #include "support/temp_dir.h"
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -182,6 +186,186 @@ TEST(Cli, ImageShowsTheEmbeddedFirmwareAndPortsListsWithoutFailing) {
     EXPECT_EQ(image.exitCode, 0);
     EXPECT_TRUE(Has(image, "TCD 1.04")) << image.output;
     EXPECT_EQ(Cli({"ports"}).exitCode, 0);
+}
+
+} // namespace
+
+namespace {
+
+using programs::Running;
+
+TEST(CliHelp, EveryCommandExplainsItselfAndWrongWordsAreNamed) {
+    for (const char* command :
+         {"ports", "identify", "image", "flash", "set-time", "erase-data", "sensor", "settings"}) {
+        for (const char* asks : {"--help", "-h"}) {
+            const Result help = Cli({command, asks});
+            EXPECT_EQ(help.exitCode, 0) << command << " " << asks;
+            EXPECT_TRUE(Has(help, std::string("Usage: quenbsl-cli ") + command)) << help.output;
+            EXPECT_TRUE(Has(help, "--log FILE")) << help.output;
+            EXPECT_TRUE(Has(help, std::string("Example:\n  quenbsl-cli ") + command))
+                << help.output;
+        }
+    }
+    // Help wins over whatever else is wrong on the line.
+    EXPECT_EQ(Cli({"flash", "--bogus", "--help"}).exitCode, 0);
+
+    const Result extra = Cli({"identify", "--port", "/dev/ttyS0", "surplus"});
+    EXPECT_EQ(extra.exitCode, 2);
+    EXPECT_TRUE(Has(extra, "unexpected argument 'surplus'")) << extra.output;
+    EXPECT_TRUE(Has(extra, "quenbsl-cli identify --help")) << extra.output;
+
+    // The main help keeps one line per command, whatever its options.
+    const Result main = Cli({"--help"});
+    for (const char* command :
+         {"ports", "identify", "image", "flash", "set-time", "erase-data", "sensor", "settings"}) {
+        EXPECT_TRUE(Has(main, std::string("\n  ") + command + " ")) << main.output;
+    }
+}
+
+TEST(CliLog, EveryCommandTakesTheLogOptionsAndRefusesALogItCannotWrite) {
+    TempDir dir;
+    const std::string missingFolder = dir.file("no-such-folder/log.txt");
+    const std::vector<std::vector<std::string>> commands = {
+        {"ports"},
+        {"image"},
+        {"identify", "--port", "/dev/null"},
+        {"flash", "--port", "/dev/null"},
+        {"set-time", "--port", "/dev/null"},
+        {"erase-data", "--port", "/dev/null", "--yes"},
+        {"sensor", "--port", "/dev/null"},
+        {"settings", "save", "--port", "/dev/null"},
+    };
+    for (std::vector<std::string> command : commands) {
+        command.insert(command.end(), {"-v", "--log", missingFolder});
+        const Result refused = Cli(command);
+        EXPECT_EQ(refused.exitCode, 2) << command[0] << ": " << refused.output;
+        EXPECT_TRUE(Has(refused, "cannot write the log file " + missingFolder)) << refused.output;
+        EXPECT_TRUE(Has(refused, "No such file or directory")) << refused.output;
+        EXPECT_FALSE(Has(refused, "Details:")) << refused.output;
+    }
+    const Result ports = Cli({"ports", "-v", "--log", dir.file("log.txt")});
+    EXPECT_EQ(ports.exitCode, 0) << ports.output;
+    EXPECT_EQ(Cli({"image", "-v", "--log", dir.file("log.txt")}).exitCode, 0);
+}
+
+TEST(CliPorts, WhatIsNotASerialPortIsNamedWithWhatToDo) {
+    TempDir dir;
+    const std::string plainFile = dir.file("settings.txt");
+    std::ofstream(plainFile) << "not a port";
+    struct Case {
+        std::string port;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"/dev/null", "/dev/null is not a serial port"},
+        {plainFile, plainFile + " is not a serial port"},
+        {dir.path().string(), dir.path().string() + " is a folder, not a serial port"},
+        {"/dev/tty", "/dev/tty is not a serial port"},
+        {dir.file("ttyUSB9"), "There is no port " + dir.file("ttyUSB9")},
+    };
+    const std::string log = dir.file("log.txt");
+    for (const Case& c : cases) {
+        for (const char* command : {"identify", "flash"}) {
+            const Result result = Cli({command, "--port", c.port, "--log", log});
+            EXPECT_EQ(result.exitCode, 1) << result.output;
+            EXPECT_TRUE(Has(result, c.says)) << result.output;
+            EXPECT_TRUE(Has(result, "quenbsl-cli ports lists them")) << result.output;
+            // The system's code is never read as the protocol's own statuses.
+            EXPECT_FALSE(Has(result, "connection")) << result.output;
+            EXPECT_FALSE(Has(result, "(error")) << result.output;
+        }
+    }
+}
+
+TEST(CliFlash, AnInterruptLeavesThePortFreeAndSaysHowToFinish) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    const std::string state = dir.file("state");
+    struct Case {
+        int signal;
+        const char* during; // the progress line the signal is sent on
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {SIGTERM, "Erasing: ", 143, "stopped by SIGTERM while erasing"},
+        {SIGINT, "Writing: 10%", 130, "stopped by Ctrl-C while writing the firmware"},
+    };
+    for (const Case& c : cases) {
+        Sim sim({"--type", "TCD", "--pace", "--state", state});
+        Running flash({"flash", "--port", sim.port(), "--log", log});
+        ASSERT_TRUE(flash.waitFor(c.during));
+        flash.signal(c.signal);
+        const Result stopped = flash.finish();
+        EXPECT_EQ(stopped.exitCode, c.exitCode) << stopped.output;
+        EXPECT_TRUE(Has(stopped, c.says)) << stopped.output;
+        EXPECT_TRUE(Has(stopped, "waits in its loader")) << stopped.output;
+        EXPECT_TRUE(Has(stopped, "Run the same command again")) << stopped.output;
+        // The port was released: the next program finds the loader waiting.
+        const Result identify = Cli({"identify", "--port", sim.port(), "--log", log});
+        EXPECT_TRUE(Has(identify, "answers with its loader")) << identify.output;
+    }
+    // Run again (without pacing, to keep the test short), flash finishes the update.
+    Sim sim({"--type", "TCD", "--state", state, "--next-version", "1.04"});
+    const Result finished = Cli({"flash", "--port", sim.port(), "--log", log, "--quiet"});
+    EXPECT_EQ(finished.exitCode, 0) << finished.output;
+    // --quiet leaves the result line only.
+    EXPECT_EQ(finished.output.rfind("Flashed TCD 1.04 in ", 0), 0U) << finished.output;
+    EXPECT_EQ(std::count(finished.output.begin(), finished.output.end(), '\n'), 1)
+        << finished.output;
+    EXPECT_TRUE(Has(Cli({"identify", "--port", sim.port(), "--log", log}), "TCD 1.04"));
+}
+
+TEST(CliFlash, ProgressLinesCountBytes) {
+    TempDir dir;
+    Sim sim({"--type", "TCD"});
+    const Result flashed = Cli({"flash", "--port", sim.port(), "--log", dir.file("log.txt")});
+    EXPECT_EQ(flashed.exitCode, 0) << flashed.output;
+    EXPECT_TRUE(Has(flashed, "Erasing: 100% (59392 of 59392 bytes)\n")) << flashed.output;
+    EXPECT_TRUE(Has(flashed, "Writing: 100% (")) << flashed.output;
+    EXPECT_FALSE(Has(flashed, "\r")) << flashed.output; // plain lines off a terminal
+}
+
+TEST(CliIdentify, ShowsWhatEachInstrumentIsWithoutContradictions) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    {
+        Sim vs4({"--type", "VS4", "--version", "2.00"});
+        const Result shown = Cli({"identify", "--port", vs4.port(), "--log", log});
+        EXPECT_EQ(shown.exitCode, 0) << shown.output;
+        EXPECT_FALSE(Has(shown, "Logger kind")) << shown.output;
+    }
+    {
+        Sim kv30({"--type", "KV30", "--version", "1.14", "--setting", "name=SITE7"});
+        const Result settings =
+            Cli({"identify", "--port", kv30.port(), "--settings", "--log", log});
+        EXPECT_EQ(settings.exitCode, 0) << settings.output;
+        EXPECT_FALSE(Has(settings, "No Radio Module Installed")) << settings.output;
+    }
+    Sim tcd({"--type", "TCD"});
+    const Result refused = Cli({"identify", "--port", tcd.port(), "--radio", "XYZ", "--log", log});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE(Has(refused, "refused the radio login")) << refused.output;
+    EXPECT_TRUE(Has(refused, "XYZ")) << refused.output;
+    EXPECT_TRUE(Has(refused, "Details: " + log)) << refused.output;
+    EXPECT_FALSE(Has(refused, "status")) << refused.output;
+}
+
+TEST(CliImage, AFileShowsItsVersionAsTheEmbeddedImageDoes) {
+    TempDir dir;
+    const std::string file = dir.file("TCD 1-05.txt");
+    std::filesystem::copy_file(QUEN_SOURCE_DIR "/firmware/TCD 1-04.txt", file);
+    const Result image = Cli({"image", file});
+    EXPECT_EQ(image.exitCode, 0) << image.output;
+    EXPECT_TRUE(Has(image, "Version:  1.05\n")) << image.output;
+}
+
+TEST(CliSim, AVersionThatIsNoVersionIsAWrongCommandLine) {
+    for (const char* option : {"--version", "--next-version"}) {
+        const Result result = Running({option, "abc"}, QUENBSL_SIM).finish();
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_TRUE(Has(result, "wants a version such as 1.04")) << result.output;
+    }
 }
 
 } // namespace

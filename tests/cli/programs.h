@@ -54,19 +54,57 @@ struct Result {
     std::string output;
 };
 
+// A quenbsl-cli command (or another program) while it runs: the test reads its output as it comes
+// and may signal it, as a user pressing Ctrl-C does.
+class Running {
+public:
+    explicit Running(const std::vector<std::string>& args, const std::string& program = QUENBSL_CLI)
+        : child_(Spawn(program, args)) {}
+    ~Running() {
+        if (child_.pid >= 0) {
+            ::kill(child_.pid, SIGKILL);
+            finish();
+        }
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // Reads until the output holds `piece`; false when the command ended first.
+    bool waitFor(const std::string& piece) {
+        char buffer[256];
+        while (output_.find(piece) == std::string::npos) {
+            const ssize_t n = ::read(child_.output, buffer, sizeof buffer);
+            if (n <= 0) {
+                return false;
+            }
+            output_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    void signal(int number) { ::kill(child_.pid, number); }
+
+    // Reads the rest of the output and waits for the command's end.
+    Result finish() {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(child_.output, buffer, sizeof buffer)) > 0;) {
+            output_.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(child_.output);
+        int status = 0;
+        ::waitpid(child_.pid, &status, 0);
+        child_.pid = -1;
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), output_};
+    }
+
+private:
+    Spawned child_;
+    std::string output_;
+};
+
 // Runs quenbsl-cli to the end.
 inline Result Cli(const std::vector<std::string>& args) {
-    Spawned child = Spawn(QUENBSL_CLI, args);
-    Result result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;) {
-        result.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(child.output);
-    int status = 0;
-    ::waitpid(child.pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return Running(args).finish();
 }
 
 // Whether the command's output holds `piece`.

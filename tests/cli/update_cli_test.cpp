@@ -109,7 +109,7 @@ TEST(CliUpdate, CtrlCStopsSafelyAndTheNextUpdateFinishes) {
         int status = 0;
         ::waitpid(child.pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << output;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 130) << output; // as every command after Ctrl-C
     }
     EXPECT_NE(output.find("[Error -40]"), std::string::npos) << output;
     EXPECT_NE(output.find("waits in its firmware loader"), std::string::npos) << output;

@@ -166,6 +166,11 @@ struct Classification {
     std::string answer;               // what the caller's 64-byte buffer holds
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Classification& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class DeviceCommandClassification : public ScriptedLinkTest,
                                     public ::testing::WithParamInterface<Classification> {};
 

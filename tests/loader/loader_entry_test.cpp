@@ -67,6 +67,11 @@ struct InvocationCase {
     std::vector<std::string> sent;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const InvocationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Invocation : public Entry, public ::testing::WithParamInterface<InvocationCase> {};
 
 TEST_P(Invocation, FollowsTheAnswersOfTheHandshake) {
@@ -122,6 +127,11 @@ struct AttachCase {
     std::vector<std::string> sent;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const AttachCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Attach : public Entry, public ::testing::WithParamInterface<AttachCase> {};
 
 TEST_P(Attach, AcceptsHashOnlyAsTheFirstCharacter) {
@@ -146,6 +156,11 @@ struct CheckCase {
     int result;
     const char* log;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Check : public Entry, public ::testing::WithParamInterface<CheckCase> {};
 
@@ -175,6 +190,11 @@ struct ConnectCase {
     std::vector<std::string> sent;
     const char* log;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ConnectCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Connect : public Entry, public ::testing::WithParamInterface<ConnectCase> {};
 

@@ -41,6 +41,11 @@ struct FrameCase {
     const char* frame;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FrameBytes : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameBytes, WordFormSendsLetterPayloadDotChecksumAndCarriageReturn) {
@@ -87,6 +92,11 @@ struct AnswerCase {
     int wordResult;
     int textResult;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -133,6 +133,11 @@ struct BlockCase {
     std::vector<std::string> frames;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const BlockCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Blocks : public Programming, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(Blocks, FollowSegmentHeadersAndTheBlockLimit) {
@@ -240,6 +245,11 @@ struct LogCase {
     std::uint32_t level;
     const char* line;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const LogCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LogLines : public Programming, public ::testing::WithParamInterface<LogCase> {};
 

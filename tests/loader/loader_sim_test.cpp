@@ -182,6 +182,11 @@ struct RefusalCase {
     const char* log;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EntryRefusals : public LoaderOnSim, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(EntryRefusals, EndTheConnectionWithTheirCodeAndReleaseThePort) {

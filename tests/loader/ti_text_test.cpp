@@ -63,6 +63,11 @@ struct ImageCase {
     std::string text; // image text on success
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ImageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TiTextFiles : public ::testing::TestWithParam<ImageCase> {};
 
 TEST_P(TiTextFiles, GiveTheirImageTextOrMinus100) {
@@ -209,6 +214,11 @@ struct NameCase {
     int type;
     int version;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.file;
+}
 
 class FileNames : public ::testing::TestWithParam<NameCase> {};
 

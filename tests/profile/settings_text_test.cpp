@@ -14,6 +14,11 @@ struct ValueCase {
     std::optional<std::string> value;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 // Where a key counts and where its value ends.
 const ValueCase kValueCases[] = {
     {"plain", "sn=\"K30-1\"\r\n", "sn", "K30-1"},

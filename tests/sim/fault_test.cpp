@@ -103,6 +103,11 @@ struct AnswerCase {
     std::vector<std::pair<const char*, const char*>> exchanges; // command, answer
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.fault;
+}
+
 class FirmwareFaults : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(FirmwareFaults, ChangeTheAnswers) {

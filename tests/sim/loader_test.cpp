@@ -34,6 +34,11 @@ struct FrameCase {
     const char* answer;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.type;
+}
+
 class LoaderFrames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(LoaderFrames, ChecksumIsVerified) {

@@ -29,6 +29,11 @@ struct RoundTrip {
     std::vector<Exchange> exchanges;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* out) {
+    *out << c.type;
+}
+
 class SettingsRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(SettingsRoundTrip, SetThenGet) {

@@ -19,6 +19,11 @@ struct VersionCase {
     const char* batteryAnswer;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const VersionCase& c, std::ostream* out) {
+    *out << c.type;
+}
+
 class FirmwareAnswers : public ::testing::TestWithParam<VersionCase> {};
 
 // Loggers and the comm device end lines with CR, the measuring instruments

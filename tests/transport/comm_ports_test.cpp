@@ -34,11 +34,15 @@ public:
 
     // A USB serial adapter with its maker's strings (an empty string: no attribute).
     void usb(const std::string& name, const std::string& usbPort, const std::string& maker,
-             const std::string& product) {
+             const std::string& product, const std::string& serial = "") {
         const std::string usbDevice = "devices/pci0000:00/usb1/" + usbPort;
         const std::string device = usbDevice + "/" + usbPort + ":1.0/" + name;
         makeDevice(device);
         write(usbDevice + "/idVendor", "0403");
+        write(usbDevice + "/idProduct", "6001");
+        if (!serial.empty()) {
+            write(usbDevice + "/serial", serial);
+        }
         if (!maker.empty()) {
             write(usbDevice + "/manufacturer", maker);
         }
@@ -139,6 +143,20 @@ TEST(CommPorts, StableByIdNameIsWhatGetsOpenedAndRemembered) {
     EXPECT_EQ(ports[0].displayName, "ttyUSB0 FTDI FT232R USB UART");
 }
 
+TEST(CommPorts, UsbAdaptersCarryTheirIdsAndSerialNumber) {
+    PortTree tree;
+    tree.usb("ttyUSB0", "1-1", "FTDI", "FT232R USB UART", "A1B2C3");
+    tree.uart("ttyS0", "4");
+    const std::vector<CommPortInfo> ports = tree.list(false);
+    ASSERT_EQ(ports.size(), 2U);
+    EXPECT_EQ(ports[0].usbVendorId, 0U); // ttyS0
+    EXPECT_TRUE(ports[0].usbSerialNumber.empty());
+    EXPECT_EQ(ports[1].usbVendorId, 0x0403U);
+    EXPECT_EQ(ports[1].usbProductId, 0x6001U);
+    EXPECT_EQ(ports[1].usbSerialNumber, "A1B2C3");
+    EXPECT_TRUE(ports[1].mayOpen);
+}
+
 TEST(CommPorts, CapacityAndMissingArguments) {
     PortTree tree;
     tree.uart("ttyS0", "4");
@@ -177,6 +195,9 @@ TEST(CommPorts, FindAllAppendsProbedPortsThatExist) {
     EXPECT_EQ(ports[1].portName, tree.roots.dev + "/ttyACM3");
     EXPECT_EQ(ports[1].portNumber, 3);
     EXPECT_NE(ports[1].displayName.view().find(" Communications Port"), std::string_view::npos);
+    // A link to a pty is named by its own name, not by the pty's number.
+    EXPECT_EQ(ports[1].displayName,
+              "ttyACM3 Communications Port (pseudo-terminal " + live.slavePath() + ")");
     EXPECT_EQ(ports[2].portName, tree.roots.dev + "/ttyUSB7");
     EXPECT_TRUE(ports[2].location.empty());
     QSClose(holder);

@@ -3,8 +3,10 @@
 
 #include "support/log_capture.h"
 #include "support/pty_pair.h"
+#include "support/temp_dir.h"
 
 #include <cerrno>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -67,6 +69,48 @@ TEST_F(SerialChannelTest, ReopenClosesTheOldHandleFirst) {
     EXPECT_TRUE(log.contains("QuenSerial: QSOpen found port \""));
     EXPECT_TRUE(log.contains("QSClose closed comm port"));
     EXPECT_EQ(channel.hostBaud, 19200U);
+}
+
+// The driver of a pty has no low-latency setting: the port opens all the
+// same and the log says so at the detail level.
+TEST_F(SerialChannelTest, OpenCarriesOnWhereTheDriverHasNoLowLatencySetting) {
+    open();
+    EXPECT_TRUE(log.contains("QSOpen found no low-latency setting in the driver"));
+    EXPECT_EQ(channel.adapterLatencyMs, -1);
+    EXPECT_EQ(QSClose(channel), 1);
+}
+
+// An operating-system code met when opening is never read as one of the
+// channel's own statuses: 21 is "is a directory", not "port closed".
+TEST(SerialOpenFault, WhatIsNotASerialPortIsNamedAsSuch) {
+    TempDir dir;
+    const std::string plainFile = dir.file("plain.txt");
+    std::ofstream(plainFile) << "not a port";
+    struct Case {
+        std::string port;
+        SerialFault fault;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {"/dev/null", SerialFault::NotSerialPort, "/dev/null is not a serial port"},
+        {plainFile, SerialFault::NotSerialPort, "is not a serial port"},
+        {dir.path().string(), SerialFault::IsFolder, "is a folder, not a serial port"},
+        {"/dev/tty", SerialFault::NotSerialPort, "/dev/tty is not a serial port"},
+        {dir.file("missing"), SerialFault::PortMissing, "There is no port"},
+    };
+    for (const Case& c : cases) {
+        SerialChannel channel;
+        const int status = QSOpen(channel, c.port.c_str(), 9600);
+        ASSERT_LT(status, 0) << c.port;
+        EXPECT_EQ(SerialOpenFault(status), c.fault) << c.port;
+        EXPECT_NE(SerialOpenAdvice(status, c.port).find(c.advice), std::string::npos)
+            << SerialOpenAdvice(status, c.port);
+        EXPECT_FALSE(channel.portHandle.isOpen()) << c.port;
+    }
+    EXPECT_EQ(SerialOpenFault(-21), SerialFault::IsFolder);
+    EXPECT_EQ(SerialFaultFromStatus(kSerialClosed), SerialFault::PortGone);
+    EXPECT_NE(SerialOpenAdvice(kSerialNoBuffer, "/dev/ttyS0").find("[error -60]"),
+              std::string::npos);
 }
 
 TEST_F(SerialChannelTest, SecondOpenOfAPortInUseFails) {
