@@ -1,0 +1,39 @@
+#include "update/app_state.h"
+
+#include "update/update_texts.h"
+
+#include "profile/profile_connection.h"
+
+namespace {
+
+// The write reports move the bar by about 69 whatever the image's size.
+constexpr double kWriteBarSpan = 35328.0;
+constexpr std::uint32_t kEmbeddedImageVersion = 104;
+
+} // namespace
+
+void UpdateStateCreate(UpdateState& state, ErrorLog* log, DeviceType type) {
+    state.errorLog = log;
+    QPCreate(&state.profile, log);
+    BSLCreate(&state.loader, log);
+    state.instrumentName = DeviceTypeName(type);
+    state.caption = CaptionFor(state.instrumentName);
+    state.hooks.eraseStep = 1;
+    state.expectedVersion = kEmbeddedImageVersion;
+    UpdateStateImageChanged(state);
+    state.expectedVersion = kEmbeddedImageVersion;
+    AttachHooks(state.hooks, state.loader, state.profile.link);
+}
+
+void UpdateStateFree(UpdateState& state) {
+    QPFree(&state.profile, 0);
+    BSLFree(&state.loader, 0);
+}
+
+void UpdateStateImageChanged(UpdateState& state) {
+    if (state.loader.imageVersion > 0) {
+        state.expectedVersion = static_cast<std::uint32_t>(state.loader.imageVersion);
+    }
+    state.hooks.writeStep =
+        state.loader.imageLength > 0 ? kWriteBarSpan / state.loader.imageLength : 0.0;
+}

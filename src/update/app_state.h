@@ -1,0 +1,53 @@
+#pragma once
+// The application state an update run works on: the contexts, the identity of
+// the instrument, the names used in every message, the options and the flags
+// a run keeps. One record per program (or per port, one day); nothing global.
+
+#include "update/update_hooks.h"
+
+#include "device/catalogue.h"
+#include "loader/bsl_context.h"
+#include "log/error_log.h"
+#include "profile/profile_context.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct UpdateState {
+    ErrorLog* errorLog = nullptr;
+    ProfileContext profile;
+    BSLContext loader;
+    DeviceIdentity deviceIdentity;
+    std::string instrumentName;  // "TCD", or the digital sensor type's name
+    std::string caption;         // the window caption, instrumentName + " Firmware Updater"
+    std::string commPortName;    // port name, "" when none
+    std::string portDisplayName; // the port's displayName
+    std::string dataFolder;
+    std::string settingsFilePath;
+    std::uint32_t expectedVersion = 104;
+    bool repMode = false;
+    bool factoryMode = false;
+    bool replaceSerialNumber = false;
+    std::string newSerialNumber; // at most 15 characters
+    bool dontEraseData = false;
+    std::uint8_t sensorType = 122;     // digital sensor build only
+    bool settingsNotRetrieved = false; // the user chose to go on without saved settings
+    bool settingsRestored = false;     // the run's restore wrote every held setting (result 1)
+    std::atomic<bool> busy{false};
+    UpdateHooks hooks;
+};
+
+// Creates the contexts (profile, loader with the embedded image, on `log`),
+// names the instrument after `type` and sets the progress steps. The caller
+// reads loader.status afterwards.
+void UpdateStateCreate(UpdateState& state, ErrorLog* log, DeviceType type);
+// Releases the contexts.
+void UpdateStateFree(UpdateState& state);
+
+// After another image was loaded: expectedVersion and writeStep follow it.
+void UpdateStateImageChanged(UpdateState& state);
+
+inline UpdateFrontEnd& FrontEnd(UpdateState& state) {
+    return *state.hooks.frontEnd;
+}

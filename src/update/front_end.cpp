@@ -1,0 +1,8 @@
+#include "update/front_end.h"
+
+#include <chrono>
+#include <thread>
+
+void UpdateFrontEnd::pump(unsigned maxWaitMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(maxWaitMs));
+}

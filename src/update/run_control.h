@@ -1,0 +1,48 @@
+#pragma once
+// One complete update run: preparation, the sequence, the time taken, the
+// clean-up after a failure or the success report, and the controls given
+// back. Also the start-up notices and the close guard's decision, which the
+// front end calls at its own moments.
+
+#include "update/app_state.h"
+
+#include <cstdint>
+#include <string>
+
+// A sequence and the clean-up its failure needs (the instrument's: close the
+// loader's port; the digital sensor's: end the pass-through and give the
+// lent port back). The profile connection is closed after either.
+struct UpdateSequence {
+    int (*run)(UpdateState& state);
+    void (*cleanUp)(UpdateState& state);
+};
+
+struct RunResult {
+    int result = 0;            // the sequence's: 1, or the negative code already reported
+    std::uint32_t seconds = 0; // whole seconds, rounded down (success only)
+    // Where the settings file was left when the run did not end with every
+    // setting restored; empty when none is left behind.
+    std::string settingsKeptPath;
+};
+
+// Runs `sequence` as one update run on `state`. The front end has disabled
+// its controls; they are given back through controlsBack() at the end.
+RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence);
+
+// The settings file of a run: dataFolder / (instrumentName + ".settings.txt").
+std::string SettingsFilePathFor(const UpdateState& state);
+
+// After a successful run of a type that loses its calibration: the CR70 notice.
+void CalibrationNotice(UpdateState& state, DeviceType type);
+
+// The start-up notices. The data erase warning is due when the build's type
+// loses its data in an update and neither rep nor factory mode is on.
+bool EraseWarningDue(const UpdateState& state, DeviceType buildType);
+void ShowEraseWarning(UpdateState& state);
+// Reports an unusable loader context (loader.status negative) and logs it;
+// the front end then closes. False when there was nothing to report.
+bool ReportStartupError(UpdateState& state);
+
+// The close guard: true when the program may close now (keepRunning is then
+// made false). During a run the user is told not to quit and false comes back.
+bool QuitGuard(UpdateState& state);

@@ -1,0 +1,45 @@
+#pragma once
+// The one hooks record of an update run: the progress report that the loader
+// and the device link call during long operations (moving the bar and
+// answering whether to go on), the message pump that long waits serve, and
+// the sleep that the sequences' own waits (restart, reconnection) go through.
+// The application state owns it; every context of the run refers to it.
+
+#include "update/front_end.h"
+
+#include "device/device_link.h"
+#include "loader/bsl_context.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+struct UpdateHooks {
+    UpdateFrontEnd* frontEnd = nullptr;
+    // False asks the loader to stop at its next report (it returns -40). Set
+    // by another thread (a close or Ctrl-C), read by the run.
+    std::atomic<bool> keepRunning{true};
+    int eraseStep = 1;          // bar advance per erase report
+    double writeStep = 0.0;     // bar advance per write report: 35,328 / image length
+    double writePosition = 0.0; // the bar during writing, before rounding
+    int barPosition = 0;        // what the bar shows now
+    // The sequences' long waits; null sleeps (serving the front end's pump).
+    // Tests put a recorder here so that no real restart wait is spent.
+    std::function<void(std::uint32_t ms)> sleep;
+};
+
+// The progress report (UpdateProgress): 'X' advances the bar by eraseStep,
+// 'W' adds writeStep to writePosition and shows it rounded; anything else
+// moves nothing. Serves the pump and answers keepRunning.
+bool UpdateProgress(UpdateHooks& hooks, std::uint32_t total, std::uint32_t done, int phase,
+                    char operation);
+
+// Bar moves of the sequences.
+void SetBar(UpdateHooks& hooks, int position);
+void StepBar(UpdateHooks& hooks, int by = 2);
+
+// A wait of the sequence itself, through the sleep seam.
+void UpdateWait(UpdateHooks& hooks, std::uint32_t ms);
+
+// Points the loader's and the device link's progress reports at `hooks`.
+void AttachHooks(UpdateHooks& hooks, BSLContext& loader, DeviceLink& link);

@@ -1,0 +1,274 @@
+#include "update/update_instrument.h"
+
+#include "update/update_texts.h"
+
+#include "loader/image_layout.h"
+#include "loader/loader_entry.h"
+#include "loader/loader_programming.h"
+#include "profile/profile_connection.h"
+#include "profile/settings_file.h"
+
+namespace {
+
+constexpr std::uint8_t kBaud9600 = 2;
+constexpr std::uint32_t kCommandTries = 3;
+constexpr std::uint32_t kLoaderTries = 3;
+constexpr int kReconnectAttempts = 3;
+constexpr std::uint32_t kReconnectPauseMs = 1000;
+constexpr std::uint32_t kReplacedVersion = 999; // the version of an instrument found in its loader
+constexpr int kLoaderStartBar = 6;
+constexpr int kWriteStartBar = 21;
+constexpr int kVectorsDoneBar = 92;
+
+TextNames Names(const UpdateState& state) {
+    return {state.caption, state.instrumentName, state.portDisplayName};
+}
+
+void Status(UpdateState& state, const std::string& text) {
+    FrontEnd(state).setStatus(text);
+    FrontEnd(state).pump(0);
+}
+
+int ErrorBox(UpdateState& state, const BoxText& box, int code) {
+    FrontEnd(state).notice(box.text, box.title, NoticeKind::Error);
+    return code;
+}
+
+int LoaderErrorBox(UpdateState& state, std::string_view title, int code) {
+    return ErrorBox(state, {LoaderErrorText(Names(state), code), std::string(title)}, code);
+}
+
+bool Ask(UpdateState& state, const BoxText& box) {
+    return FrontEnd(state).ask(box.text, box.title);
+}
+
+int Connect(UpdateState& state) {
+    return QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
+                     &state.deviceIdentity);
+}
+
+bool LoaderAnswered(int status) {
+    return status == kBSLLoaderActive || status == kBSLLoaderWaiting;
+}
+
+int ReportConnectFailure(UpdateState& state, int status) {
+    const DeviceIdentity& id = state.deviceIdentity;
+    const bool known = id.version != 0 && id.type != DeviceType::Unknown;
+    const std::string_view found = known ? std::string_view(id.name.c_str()) : std::string_view();
+    return ErrorBox(state, ConnectFailureBox(Names(state), status, found, id.version),
+                    kUpdateConnectFailed);
+}
+
+int CheckBattery(UpdateState& state) {
+    if (state.deviceIdentity.checksBattery != 0) {
+        Status(state, StatusCheckingBattery());
+        std::int32_t percent = 0;
+        const int read = QPCheckBattery(state.profile, &percent);
+        // An unreadable battery does not stop the update.
+        if (read > 0 && percent < kMinBatteryPercent) {
+            return ErrorBox(state, BatteryLowBox(), kUpdateBatteryLow);
+        }
+    }
+    StepBar(state.hooks);
+    return kUpdateOk;
+}
+
+int SaveSettings(UpdateState& state) {
+    if (state.deviceIdentity.savesSettings == 0) {
+        return kUpdateOk;
+    }
+    Status(state, StatusSavingSettings(state.instrumentName));
+    const int saved = QPSaveInfo(state.profile, state.settingsFilePath.c_str());
+    if (saved >= 0) {
+        return kUpdateOk;
+    }
+    if (!state.repMode) {
+        return ErrorBox(state, SettingsSaveFailedBox(Names(state)), saved);
+    }
+    if (!Ask(state, SettingsRetrieveQuestion(Names(state)))) {
+        return kUpdateCancelled;
+    }
+    state.settingsNotRetrieved = true;
+    return kUpdateOk;
+}
+
+int EraseAndProgram(UpdateState& state) {
+    const DeviceIdentity& id = state.deviceIdentity;
+    const bool five = id.fiveDigitAddresses != 0;
+    Status(state, StatusErasing());
+    // An image the instrument cannot hold is refused before anything is erased.
+    int result = BSLCheckImage(&state.loader, id, nullptr);
+    if (result > 0) {
+        result =
+            BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
+    }
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleInfoEraseError, result);
+    }
+    result = BSLEraseFlash(&state.loader, id.flashStart, id.flashEnd, five);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleFirmwareEraseError, result);
+    }
+    state.hooks.writePosition = kWriteStartBar;
+    SetBar(state.hooks, kWriteStartBar);
+    Status(state, StatusUploading());
+    result = BSLSendFirmware(&state.loader, five);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleUploadError, result);
+    }
+    Status(state, StatusRestarting(state.instrumentName));
+    result = BSLSendVectors(&state.loader);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleUploadError, result);
+    }
+    return kUpdateOk;
+}
+
+int Reconnect(UpdateState& state) {
+    int connected = 0;
+    for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
+        connected = Connect(state);
+        if (connected > 0) {
+            return connected;
+        }
+        UpdateWait(state.hooks, kReconnectPauseMs);
+    }
+    return LoaderErrorBox(state, kTitleConnectionError, connected);
+}
+
+// Only the serial number is held, so the restore sends nothing else.
+void HoldOnlyNewSerialNumber(UpdateState& state) {
+    state.settingsNotRetrieved = false;
+    state.profile.settingsHeld = true;
+    state.profile.instrumentInfo.held = kInfoSerialNumber;
+    state.profile.deviceInfo.haveMask = kHaveSerialNumber;
+    state.profile.heldMask = kHaveSerialNumber;
+}
+
+void RestoreSettings(UpdateState& state) {
+    const bool newSerial = state.replaceSerialNumber && !state.newSerialNumber.empty();
+    if (state.settingsNotRetrieved && newSerial) {
+        HoldOnlyNewSerialNumber(state);
+    }
+    if (state.deviceIdentity.savesSettings == 0 || state.settingsNotRetrieved) {
+        return;
+    }
+    const int restored = QPRestoreInfo(state.profile, state.settingsFilePath.c_str(),
+                                       newSerial ? state.newSerialNumber.c_str() : nullptr);
+    state.settingsRestored = restored == 1;
+    const TextNames names = Names(state);
+    if (restored == -102) {
+        FrontEnd(state).notice(SettingsFileMissingBox(names).text, kTitleSettingsError,
+                               NoticeKind::Error);
+    }
+    BoxText box;
+    if (restored == -105 || restored == -106) {
+        box = SettingsFileUnreadableBox(names, restored);
+    } else if (restored == -35) {
+        box = SomeSettingsRefusedBox(names);
+    } else if (restored < 0) {
+        box = SettingsRestoreFailedBox(names, restored);
+    } else {
+        return;
+    }
+    FrontEnd(state).notice(box.text, box.title, NoticeKind::Error);
+}
+
+int EraseOldData(UpdateState& state) {
+    if (state.deviceIdentity.erasesData == 0 || state.dontEraseData) {
+        return kUpdateOk;
+    }
+    Status(state, StatusErasingData());
+    const int erased = QPEraseData(state.profile);
+    if (erased >= 0) {
+        return kUpdateOk;
+    }
+    const TextNames names = Names(state);
+    return ErrorBox(
+        state, erased == -65 ? DataChipErrorBox(names) : DataEraseFailedBox(names, erased), erased);
+}
+
+} // namespace
+
+int IdentifyForUpdate(UpdateState& state) {
+    const int connected = Connect(state);
+    if (connected < 0 && !LoaderAnswered(connected)) {
+        return ReportConnectFailure(state, connected);
+    }
+    StepBar(state.hooks);
+    const auto imageType = static_cast<DeviceType>(state.loader.imageType);
+    if (LoaderAnswered(connected)) {
+        // The instrument waits in its loader: an update was cut short. Its
+        // type is taken to be the image's; the checks and the save are skipped.
+        SetDeviceIdentity(imageType, kReplacedVersion, &state.deviceIdentity);
+        return kUpdateOk;
+    }
+    const DeviceIdentity& id = state.deviceIdentity;
+    if (id.type != imageType) {
+        return ErrorBox(state, WrongDeviceBox(Names(state), id.name.c_str()), kUpdateWrongDevice);
+    }
+    if (id.version > state.expectedVersion && !Ask(state, NewerFirmwareQuestion(Names(state)))) {
+        return kUpdateCancelled;
+    }
+    if (const int battery = CheckBattery(state); battery < 0) {
+        return battery;
+    }
+    return SaveSettings(state);
+}
+
+int ProgramInstrument(UpdateState& state) {
+    QPDisconnect(state.profile);
+    SetBar(state.hooks, kLoaderStartBar);
+    Status(state, StatusStartingLoader());
+    const int loader = BSLConnect(&state.loader, state.commPortName.c_str(),
+                                  state.deviceIdentity.loaderBaud, true, kLoaderTries);
+    if (loader == kBSLLoaderMissing) {
+        return ErrorBox(state, NoLoaderBox(Names(state)), kUpdateNoLoader);
+    }
+    if (loader < 0) {
+        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
+    }
+    StepBar(state.hooks);
+    if (const int programmed = EraseAndProgram(state); programmed < 0) {
+        return programmed;
+    }
+    SetBar(state.hooks, kVectorsDoneBar);
+    FrontEnd(state).pump(0);
+    BSLDisconnect(&state.loader);
+    UpdateWait(state.hooks, static_cast<std::uint32_t>(state.deviceIdentity.restartWaitMs));
+    return kUpdateOk;
+}
+
+int UpdateInstrument(UpdateState& state) {
+    if (const int identified = IdentifyForUpdate(state); identified < 0) {
+        return identified;
+    }
+    if (const int programmed = ProgramInstrument(state); programmed < 0) {
+        return programmed;
+    }
+    if (const int reconnected = Reconnect(state); reconnected < 0) {
+        return reconnected;
+    }
+    StepBar(state.hooks);
+    Status(state, StatusCheckingFirmware());
+    const int checked = QPCheckFirmware(state.profile, state.deviceIdentity.postInit != 0);
+    if (checked < 0) {
+        return ErrorBox(state, CorruptFirmwareBox(Names(state)), checked);
+    }
+    StepBar(state.hooks);
+    Status(state, StatusRestoring());
+    RestoreSettings(state);
+    if (state.deviceIdentity.hasClock != 0) {
+        QPSetTime(state.profile);
+    }
+    StepBar(state.hooks);
+    if (const int erased = EraseOldData(state); erased < 0) {
+        return erased;
+    }
+    QPDisconnect(state.profile);
+    return kUpdateOk;
+}
+
+void InstrumentCleanUp(UpdateState& state) {
+    BSLDisconnect(&state.loader);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The instrument firmware update: identify, check, save the settings,
+// reprogram through the loader, wait for the restart, check the new code,
+// restore the settings, set the clock and erase the old data. Every failure is
+// told to the user through the front end before the negative code returns.
+
+#include "update/app_state.h"
+
+// Result codes of the sequence besides the lower layers' own.
+inline constexpr int kUpdateOk = 1;
+inline constexpr int kUpdateConnectFailed = -20;
+inline constexpr int kUpdateCancelled = -40;
+inline constexpr int kUpdateLoaderFailed = -110;
+inline constexpr int kUpdateNoLoader = -112;
+inline constexpr int kUpdateWrongDevice = -121;
+inline constexpr int kUpdateBatteryLow = -130;
+
+// Battery charge below which no update starts, in percent.
+inline constexpr int kMinBatteryPercent = 10;
+
+// The whole sequence: 1, or the negative code of the step that failed.
+int UpdateInstrument(UpdateState& state);
+
+// Steps 1 to 5: connect, identify, check type, version and battery, save the
+// settings. 1 when the update may go on, also when the loader answered
+// instead of the firmware (deviceIdentity then follows the image's type).
+int IdentifyForUpdate(UpdateState& state);
+
+// Steps 6 to 9: into the loader, erase, program, vectors, loader closed and
+// the restart waited for. 1, or the code of the box shown.
+int ProgramInstrument(UpdateState& state);
+
+// The failure clean-up of the instrument sequence: the loader's port closed.
+void InstrumentCleanUp(UpdateState& state);

@@ -1,0 +1,242 @@
+#include "update/update_texts.h"
+
+namespace {
+
+std::string Join(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+std::string Number(long long value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+BoxText ConnectFailureBox(const TextNames& names, int status, std::string_view found,
+                          std::uint32_t foundVersion) {
+    const std::string port = Join({"\"", names.port, "\""});
+    std::string text;
+    switch (status) {
+    case -5:
+        text = Join({"Comm Port ", port, " is already in use by another application.\n",
+                     "Please choose a new Comm Port to use or quit the application using this "
+                     "port."});
+        break;
+    case -2:
+        text =
+            Join({"Comm Port ", port, " isn't available.\nPlease choose a new Comm Port to use."});
+        break;
+    case -20:
+        text = Join({"The ", names.caption, " is unable to connect to your ", names.name,
+                     "\n on Comm Port ", port,
+                     ".\n\nPlease check your serial cable and Comm Port choice."});
+        break;
+    case -120:
+        if (!found.empty()) {
+            text = Join({"The ", names.caption, " does not support your ", found, "\n",
+                         "running version ", Number(foundVersion), "."});
+        } else {
+            text = Join({"The ", names.caption, " is unable to connect to your unknown device",
+                         "\n on Comm Port ", port,
+                         ".\n\nPlease check your serial cable and Comm Port choice.\n\n",
+                         "Please verify the device connected is a \"", names.name,
+                         "\" and has a version of\nfirmware that supports updates."});
+        }
+        break;
+    default:
+        text = Join({"The ", names.caption, " is unable to connect to your ", names.name,
+                     "\n on Comm Port ", port,
+                     ".\n\nPlease check your serial cable and Comm Port choice.\nError ",
+                     Number(status)});
+        break;
+    }
+    return {text, std::string(kTitleConnectionError)};
+}
+
+BoxText WrongDeviceBox(const TextNames& names, std::string_view found) {
+    return {
+        Join({"The ", names.caption, " expected to find a ", names.name, ";\nhowever, it found a ",
+              found, ".\n\nThis updater can not update a ", found, "."}),
+        std::string(kTitleWrongDevice)};
+}
+
+BoxText NewerFirmwareQuestion(const TextNames& names) {
+    return {Join({"The firmware in your ", names.name,
+                  "\nis newer than the version in this updater.\n\n",
+                  "Are you sure you want to load older firmware."}),
+            std::string(kTitleNewerFirmware)};
+}
+
+BoxText BatteryLowBox() {
+    return {"The battery power is too low!\n\n"
+            "Please replace the batteries before running this updater.",
+            std::string(kTitleBatteriesTooLow)};
+}
+
+BoxText SettingsRetrieveQuestion(const TextNames& names) {
+    return {Join({"The ", names.caption, " could not retrieve the settings from your ", names.name,
+                  ".\nThis can happen when an intrument is new or doesn't have ",
+                  "a serial number set yet.\n\nClick OK to continue loading new firmware.",
+                  "\nClick CANCEL to try retrieving the settings again."}),
+            std::string(kTitleSettingsRetrieveError)};
+}
+
+BoxText SettingsSaveFailedBox(const TextNames& names) {
+    return {Join({"This ", names.caption, " could not retrieve the settings from your ", names.name,
+                  ".\nPlease try again or contact Quenta for help."}),
+            std::string(kTitleSettingsError)};
+}
+
+BoxText NoLoaderBox(const TextNames& names) {
+    return {Join({"This ", names.name, " does not have a working firmware loader.",
+                  "\n\nPlease contact Quenta for help."}),
+            std::string(kTitleLoaderError)};
+}
+
+BoxText LoaderConnectFailedBox(const TextNames& names) {
+    return {Join({"The ", names.caption, " is unable to connect to the firmware loader in your ",
+                  names.name, ".\n\nPlease try again."}),
+            std::string(kTitleLoaderError)};
+}
+
+std::string LoaderErrorText(const TextNames& names, int code) {
+    return Join({"The ", names.caption, " encountered an error working with your ", names.name,
+                 ".\n\nPlease try again.\n\n[Error ", Number(code), "]"});
+}
+
+BoxText CorruptFirmwareBox(const TextNames& names) {
+    return {Join({"The new firmware for your ", names.name,
+                  " is corrupt!\n\nPlease try again or contact Quenta."}),
+            std::string(kTitleFirmwareError)};
+}
+
+BoxText SettingsFileMissingBox(const TextNames& names) {
+    return {Join({"The ", names.caption, " couldn't find the settings file for your ", names.name,
+                  ".\n\nPlease try again or contact Quenta for help."}),
+            std::string(kTitleSettingsError)};
+}
+
+BoxText SettingsFileUnreadableBox(const TextNames& names, int status) {
+    return {
+        Join({"The ", names.caption, " failed to read the settings file for your ", names.name,
+              ".\n\nPlease try again or contact Quenta for help.", "\n\nError: ", Number(status)}),
+        std::string(kTitleSettingsError)};
+}
+
+BoxText SomeSettingsRefusedBox(const TextNames& names) {
+    return {Join({"The ", names.caption, " failed to restore some of the settings for your ",
+                  names.name, ".\n\nPlease check the settings after this updater is finished."}),
+            std::string(kTitleSettingsError)};
+}
+
+BoxText SettingsRestoreFailedBox(const TextNames& names, int status) {
+    return {Join({"The ", names.caption, " failed to restore the settings for your ", names.name,
+                  ".\n\nPlease try again.\n\n[Error ", Number(status), "]"}),
+            std::string(kTitleSettingsError)};
+}
+
+BoxText DataChipErrorBox(const TextNames& names) {
+    // The name and "because" have always been joined without a space.
+    return {Join({"The ", names.caption, " was unable to erase the data in your ", names.name,
+                  "because the data storage chip is reporting errors.\n\nPlease contact Quenta "
+                  "for help."}),
+            std::string(kTitleDataEraseError)};
+}
+
+BoxText DataEraseFailedBox(const TextNames& names, int status) {
+    return {Join({"The ", names.caption, " was unable to erase the data in your ", names.name,
+                  ".\nPlease try again.\n[Error: ", Number(status), "]"}),
+            std::string(kTitleDataEraseError)};
+}
+
+std::string StatusCheckingBattery() {
+    return "Checking battery power...";
+}
+std::string StatusSavingSettings(std::string_view name) {
+    return Join({"Saving settings for this ", name, "..."});
+}
+std::string StatusStartingLoader() {
+    return "Starting the firmware loader...";
+}
+std::string StatusErasing() {
+    return "Erasing firmware memory...";
+}
+std::string StatusUploading() {
+    return "Uploading new firmware code...";
+}
+std::string StatusRestarting(std::string_view name) {
+    return Join({"Restarting the ", name, ", please wait..."});
+}
+std::string StatusCheckingFirmware() {
+    return "Checking new firmware...";
+}
+std::string StatusRestoring() {
+    return "Restoring settings...";
+}
+std::string StatusErasingData() {
+    return "Erasing old data...";
+}
+
+std::string CaptionFor(std::string_view name) {
+    return Join({name, " Firmware Updater"});
+}
+std::string ConnectLabelRunning(std::string_view name) {
+    return Join({"Do NOT disconnect ", name, " until finished."});
+}
+std::string ConnectLabelIdle(std::string_view name) {
+    return Join({"Connect ", name, " to computer comm port."});
+}
+std::string ConnectLabelDone(std::string_view name) {
+    return Join({"You may disconnect your ", name, " now."});
+}
+std::string StatusConnecting(std::string_view name) {
+    return Join({"Connecting to ", name, "..."});
+}
+std::string StatusSuccess(std::uint32_t seconds) {
+    return Join({"Successfully updated firmware in ", Number(seconds), " seconds."});
+}
+std::string SettingsFileName(std::string_view name) {
+    return Join({name, ".settings.txt"});
+}
+
+BoxText EraseWarningBox(std::string_view caption, std::string_view name) {
+    return {Join({"WARNING: The ", caption, " will erase all measurment data\n stored in your ",
+                  name, ".\n\n Please download any data you want to save before continuing."}),
+            std::string(kTitleEraseWarning)};
+}
+
+BoxText LaunchErrorBox(std::string_view caption, int status) {
+    std::string text;
+    if (status == -60) {
+        text = Join({"The ", caption, " ran out of memory while allocating internal buffers.\n\n",
+                     "Please restart this application and try again."});
+    } else if (status == -101) {
+        text = Join({"The internal firware file for this ", caption, " is corrupt.\n\n",
+                     "Please restart this application and try again."});
+    } else {
+        text = Join({"The ", caption, " got an unexpected error starting up.\n", "[Error: ",
+                     Number(status), "]\n\n", "Please restart this application and try again."});
+    }
+    return {text, std::string(kTitleLaunchError)};
+}
+
+BoxText CalibrationBox() {
+    return {"Updating the firmware in your Lumex CR-70 requires you to calibrate\n"
+            "the internal sensors using the external sensor as a reference.\n\n"
+            "Please see your CR-70 user manual for probe calibration instructions.\n\n"
+            "Please also reset the Daylight Savings setting in your Lumex CR-70.",
+            std::string(kTitleCalibrate)};
+}
+
+BoxText DontQuitBox(std::string_view caption, std::string_view name) {
+    return {Join({"The ", caption, " is updating your ", name,
+                  "!\nThis process should NOT be interrupted.\n\n", "Your ", name,
+                  " may be unusable or have missing settings\n",
+                  "until you complete the firmware update process.\n\n",
+                  "Click OK to continue updating your", name, ".\n"}),
+            std::string(kTitleDontQuit)};
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Every text an update run shows: message boxes with their titles, status
+// lines, the connect label and the start-up notices. Kept together, exact as
+// the users know them (their old spellings included), so both front ends say
+// the same thing.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The names a text is built from: the window caption ("TCD Firmware
+// Updater"), the instrument's name and the port's display name.
+struct TextNames {
+    std::string_view caption;
+    std::string_view name;
+    std::string_view port;
+};
+
+// A message box: its text and its title.
+struct BoxText {
+    std::string text;
+    std::string title;
+};
+
+// Box titles.
+inline constexpr std::string_view kTitleConnectionError = "Connection Error";
+inline constexpr std::string_view kTitleWrongDevice = "Wrong Device";
+inline constexpr std::string_view kTitleNewerFirmware = "Newer Firmware";
+inline constexpr std::string_view kTitleBatteriesTooLow = "Batteries Too Low";
+inline constexpr std::string_view kTitleSettingsRetrieveError = "Settings Retrieve Error";
+inline constexpr std::string_view kTitleSettingsError = "Settings Error";
+inline constexpr std::string_view kTitleLoaderError = "Firmware Loader Error";
+inline constexpr std::string_view kTitleInfoEraseError = "INFO Memory Erase Error";
+inline constexpr std::string_view kTitleFirmwareEraseError = "Firmware Erase Error";
+inline constexpr std::string_view kTitleUploadError = "Firmware Upload Error";
+inline constexpr std::string_view kTitleFirmwareError = "Firmware Error";
+inline constexpr std::string_view kTitleDataEraseError = "Data Erase Error";
+inline constexpr std::string_view kTitleEraseWarning = "Data Erase Warning";
+inline constexpr std::string_view kTitleLaunchError = "Application Launch Error";
+inline constexpr std::string_view kTitleCalibrate = "Please Calibrate Your CR-70";
+inline constexpr std::string_view kTitleDontQuit = "Don't Quit Now!";
+
+// --- The instrument update sequence ---
+
+// The first connection failed with `status` (not -80 / -81). `found` is the
+// identity's name when both its type and version are known, else empty.
+BoxText ConnectFailureBox(const TextNames& names, int status, std::string_view found,
+                          std::uint32_t foundVersion);
+BoxText WrongDeviceBox(const TextNames& names, std::string_view found);
+BoxText NewerFirmwareQuestion(const TextNames& names);
+BoxText BatteryLowBox();
+BoxText SettingsRetrieveQuestion(const TextNames& names);
+BoxText SettingsSaveFailedBox(const TextNames& names);
+BoxText NoLoaderBox(const TextNames& names);
+BoxText LoaderConnectFailedBox(const TextNames& names);
+// The loader error box text, from the erase to the reconnection.
+std::string LoaderErrorText(const TextNames& names, int code);
+BoxText CorruptFirmwareBox(const TextNames& names);
+BoxText SettingsFileMissingBox(const TextNames& names);
+BoxText SettingsFileUnreadableBox(const TextNames& names, int status);
+BoxText SomeSettingsRefusedBox(const TextNames& names);
+BoxText SettingsRestoreFailedBox(const TextNames& names, int status);
+BoxText DataChipErrorBox(const TextNames& names);
+BoxText DataEraseFailedBox(const TextNames& names, int status);
+
+std::string StatusCheckingBattery();
+std::string StatusSavingSettings(std::string_view name);
+std::string StatusStartingLoader();
+std::string StatusErasing();
+std::string StatusUploading();
+std::string StatusRestarting(std::string_view name);
+std::string StatusCheckingFirmware();
+std::string StatusRestoring();
+std::string StatusErasingData();
+
+// --- Run control ---
+
+std::string CaptionFor(std::string_view name); // name + " Firmware Updater"
+std::string ConnectLabelRunning(std::string_view name);
+std::string ConnectLabelIdle(std::string_view name);
+std::string ConnectLabelDone(std::string_view name);
+std::string StatusConnecting(std::string_view name);
+std::string StatusSuccess(std::uint32_t seconds);
+std::string SettingsFileName(std::string_view name); // name + ".settings.txt"
+BoxText EraseWarningBox(std::string_view caption, std::string_view name);
+BoxText LaunchErrorBox(std::string_view caption, int status);
+BoxText CalibrationBox();
+
+// --- The close guard ---
+BoxText DontQuitBox(std::string_view caption, std::string_view name);

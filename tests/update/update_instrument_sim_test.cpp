@@ -1,0 +1,1 @@
+// The instrument update against the simulator.
