@@ -92,38 +92,6 @@ int SaveSettings(UpdateState& state) {
     return kUpdateOk;
 }
 
-int EraseAndProgram(UpdateState& state) {
-    const DeviceIdentity& id = state.deviceIdentity;
-    const bool five = id.fiveDigitAddresses != 0;
-    Status(state, StatusErasing());
-    // An image the instrument cannot hold is refused before anything is erased.
-    int result = BSLCheckImage(&state.loader, id, nullptr);
-    if (result > 0) {
-        result =
-            BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
-    }
-    if (result < 0) {
-        return LoaderErrorBox(state, kTitleInfoEraseError, result);
-    }
-    result = BSLEraseFlash(&state.loader, id.flashStart, id.flashEnd, five);
-    if (result < 0) {
-        return LoaderErrorBox(state, kTitleFirmwareEraseError, result);
-    }
-    state.hooks.writePosition = kWriteStartBar;
-    SetBar(state.hooks, kWriteStartBar);
-    Status(state, StatusUploading());
-    result = BSLSendFirmware(&state.loader, five);
-    if (result < 0) {
-        return LoaderErrorBox(state, kTitleUploadError, result);
-    }
-    Status(state, StatusRestarting(state.instrumentName));
-    result = BSLSendVectors(&state.loader);
-    if (result < 0) {
-        return LoaderErrorBox(state, kTitleUploadError, result);
-    }
-    return kUpdateOk;
-}
-
 int Reconnect(UpdateState& state) {
     int connected = 0;
     for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
@@ -189,6 +157,41 @@ int EraseOldData(UpdateState& state) {
 }
 
 } // namespace
+
+int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs) {
+    const DeviceIdentity& id = state.deviceIdentity;
+    const bool five = id.fiveDigitAddresses != 0;
+    Status(state, StatusErasing());
+    // An image the instrument cannot hold is refused before anything is erased.
+    int result = BSLCheckImage(&state.loader, id, nullptr);
+    if (result > 0) {
+        result =
+            BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
+    }
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleInfoEraseError, result);
+    }
+    result = BSLEraseFlash(&state.loader, id.flashStart, id.flashEnd, five);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleFirmwareEraseError, result);
+    }
+    state.hooks.writePosition = kWriteStartBar;
+    SetBar(state.hooks, kWriteStartBar);
+    Status(state, StatusUploading());
+    if (pauseBeforeWriteMs > 0) {
+        UpdateWait(state.hooks, pauseBeforeWriteMs);
+    }
+    result = BSLSendFirmware(&state.loader, five);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleUploadError, result);
+    }
+    Status(state, StatusRestarting(state.instrumentName));
+    result = BSLSendVectors(&state.loader);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleUploadError, result);
+    }
+    return kUpdateOk;
+}
 
 int IdentifyForUpdate(UpdateState& state) {
     const int connected = Connect(state);

@@ -30,5 +30,10 @@ int IdentifyForUpdate(UpdateState& state);
 // the restart waited for. 1, or the code of the box shown.
 int ProgramInstrument(UpdateState& state);
 
+// Erase, program and vectors on an open loader connection (steps shared with
+// the digital sensor update), with an optional pause before the writing
+// starts. 1, or the code of the box shown.
+int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs = 0);
+
 // The failure clean-up of the instrument sequence: the loader's port closed.
 void InstrumentCleanUp(UpdateState& state);
