@@ -216,11 +216,7 @@ int PrintSettings(DeviceLink& link, const std::string& port) {
                      port.c_str());
         return kExitFailed;
     case kDeviceNoAnswer:
-        std::fprintf(stderr,
-                     "quenbsl-cli identify: the instrument on %s stopped answering while its "
-                     "settings were read. Check the cable and the instrument's power, then try "
-                     "again.\n",
-                     port.c_str());
+        std::fprintf(stderr, "quenbsl-cli identify: %s\n", SettingsLostAdvice(port).c_str());
         return kExitFailed;
     default:
         std::fprintf(stderr, "quenbsl-cli identify: %s\n",

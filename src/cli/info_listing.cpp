@@ -84,11 +84,7 @@ int ExitCodeOf(int result, const std::string& port) {
     case kDeviceOk:
         return kExitOk;
     case kDeviceNoAnswer:
-        std::fprintf(stderr,
-                     "quenbsl-cli identify: the instrument on %s stopped answering while its "
-                     "settings were read. Check the cable and the instrument's power, then try "
-                     "again.\n",
-                     port.c_str());
+        std::fprintf(stderr, "quenbsl-cli identify: %s\n", SettingsLostAdvice(port).c_str());
         return kExitFailed;
     case kDeviceEcho:
         std::fprintf(stderr, "quenbsl-cli identify: %s\n",
@@ -101,6 +97,12 @@ int ExitCodeOf(int result, const std::string& port) {
 }
 
 } // namespace
+
+std::string SettingsLostAdvice(const std::string& port) {
+    return "the instrument on " + port +
+           " stopped answering while its settings were read. Check the cable and the "
+           "instrument's power, then try again.";
+}
 
 int PrintInstrumentInfo(ProfileContext& profile, const std::string& port) {
     DeviceIdentity identity;

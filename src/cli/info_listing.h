@@ -6,6 +6,10 @@
 
 #include <string>
 
+// What to tell the user when the instrument on `port` stopped answering
+// while its settings were read.
+std::string SettingsLostAdvice(const std::string& port);
+
 // Logs in for service where the type needs it, reads every setting of the
 // type `profile.link` identified and prints them. Prints nothing and returns
 // kExitOk for a type that keeps no such settings; otherwise the exit code.

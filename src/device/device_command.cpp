@@ -25,8 +25,6 @@ bool IsErrorAnswer(std::string_view text) {
 
 int DeviceCommand(DeviceLink& link, const char* command, char terminator, std::uint32_t timeoutMs,
                   char* answer, std::uint32_t* answerLength, int* elapsedMs) {
-    const std::uint32_t capacity =
-        (answer != nullptr && answerLength != nullptr) ? *answerLength : 0;
     const std::uint32_t start = MsClock();
     int result = kDeviceOk;
     std::uint32_t received = 0;
@@ -100,28 +98,11 @@ int DeviceCommand(DeviceLink& link, const char* command, char terminator, std::u
         *elapsedMs = static_cast<int>(MsClock() - start);
     }
 
+    const char* buffer = link.answer ? link.answer.get() : "";
+    DeliverAnswer(buffer, result < 0 ? 0 : received, answer, answerLength, link.commandLog,
+                  LinkModule(link), command);
     if (result < 0) {
-        if (capacity > 0) {
-            answer[0] = '\0';
-        }
-        if (answerLength != nullptr) {
-            *answerLength = 0;
-        }
         return result;
-    }
-    const char* buffer = link.answer.get();
-    if (capacity > 0) {
-        const std::uint32_t copied = received < capacity - 1 ? received : capacity - 1;
-        std::memcpy(answer, buffer, copied);
-        answer[copied] = '\0';
-        *answerLength = copied;
-        if (copied < received) {
-            ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                          "DeviceCommand got %d more bytes than expected (%s)",
-                          static_cast<int>(received - copied), command);
-        }
-    } else if (answerLength != nullptr) {
-        *answerLength = 0;
     }
     if (std::string_view(buffer, received).starts_with("\r\r>")) {
         ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
@@ -129,4 +110,25 @@ int DeviceCommand(DeviceLink& link, const char* command, char terminator, std::u
         return kDeviceEmptyAnswer;
     }
     return static_cast<int>(received);
+}
+
+void DeliverAnswer(const char* received, std::uint32_t count, char* answer,
+                   std::uint32_t* answerLength, ErrorLog* log, const char* module,
+                   const char* command) {
+    const std::uint32_t capacity =
+        (answer != nullptr && answerLength != nullptr) ? *answerLength : 0;
+    if (capacity == 0) {
+        if (answerLength != nullptr) {
+            *answerLength = 0;
+        }
+        return;
+    }
+    const std::uint32_t copied = count < capacity - 1 ? count : capacity - 1;
+    std::memcpy(answer, received, copied);
+    answer[copied] = '\0';
+    *answerLength = copied;
+    if (copied < count) {
+        ErrorLogPrint(log, kLogDetail, module, "DeviceCommand got %d more bytes than expected (%s)",
+                      static_cast<int>(count - copied), command);
+    }
 }

@@ -203,6 +203,14 @@ int DeviceLinkOptions(DeviceLink& link, LinkOptions* options, int set);
 int DeviceCommand(DeviceLink& link, const char* command, char terminator, std::uint32_t timeoutMs,
                   char* answer, std::uint32_t* answerLength, int* elapsedMs);
 
+// Hands the `count` bytes received for `command` to a caller's `answer` of
+// *answerLength bytes (either may be null): at most its capacity - 1 are
+// copied and terminated, the length stored goes back in *answerLength, and a
+// cut is logged. A failed exchange hands over no bytes.
+void DeliverAnswer(const char* received, std::uint32_t count, char* answer,
+                   std::uint32_t* answerLength, ErrorLog* log, const char* module,
+                   const char* command);
+
 // 1, or a negative name error (-50 to -54).
 int ValidateDeviceName(const DeviceLink& link, const char* name);
 

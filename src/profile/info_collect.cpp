@@ -12,8 +12,13 @@ int ReadText(ProfileContext& context, const char* command, char* field, std::uin
     return GetValueString(context, command, kInfoTimeoutMs, field, capacity);
 }
 
+// Whether the instrument can answer no more now: it echoes, or stopped answering.
+bool EndsTheRun(int status) {
+    return status == kDeviceEcho || status == kDeviceNoAnswer;
+}
+
 // Entries 0, 1, ... until one cannot be read. The first entry's failure is
-// the list's; a later one only ends it.
+// the list's; a later one only ends it, unless the instrument was lost.
 int ReadList(ProfileContext& context, const InfoSetting& setting, bool* any) {
     InstrumentInfo& info = context.instrumentInfo;
     for (std::uint32_t n = 0; n < setting.entries; ++n) {
@@ -21,7 +26,7 @@ int ReadList(ProfileContext& context, const InfoSetting& setting, bool* any) {
         std::snprintf(command, sizeof command, "get -%s %u", setting.word, n);
         const int status = ReadText(context, command, setting.text(info, n), setting.capacity);
         if (status != kDeviceOk) {
-            return n == 0 ? status : kDeviceOk;
+            return n == 0 || EndsTheRun(status) ? status : kDeviceOk;
         }
         *any = true;
     }
@@ -73,8 +78,8 @@ int GetInstInfo(ProfileContext& context, std::uint32_t selection) {
     std::uint32_t previous = 0;
     while (selection != 0 && selection != previous) {
         previous = selection;
-        if (last == kDeviceEcho || last == kDeviceNoAnswer) {
-            result = last; // the instrument echoes, or stopped answering
+        if (EndsTheRun(last)) {
+            result = last;
             break;
         }
         if (last < 0) {

@@ -5,7 +5,6 @@
 
 #include "transport/timing.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -115,37 +114,14 @@ int Exchange(Sdi12Context& context, std::string_view command) {
 
 int SDISendCommand(Sdi12Context* context, const char* command, char* answer,
                    std::uint32_t* answerLength, int* elapsedMs) {
-    const std::uint32_t capacity =
-        (answer != nullptr && answerLength != nullptr) ? *answerLength : 0;
     const std::uint32_t start = MsClock();
-    const int result = (context == nullptr || context->link == nullptr || command == nullptr)
-                           ? kDeviceMissingArgument
-                           : Exchange(*context, command);
+    const bool usable = context != nullptr && context->link != nullptr && command != nullptr;
+    const int result = usable ? Exchange(*context, command) : kDeviceMissingArgument;
     if (elapsedMs != nullptr) {
         *elapsedMs = static_cast<int>(MsClock() - start);
     }
-    if (result < 0) {
-        if (capacity > 0) {
-            answer[0] = '\0';
-        }
-        if (answerLength != nullptr) {
-            *answerLength = 0;
-        }
-        return result;
-    }
-    if (capacity > 0) {
-        const auto received = static_cast<std::uint32_t>(result);
-        const std::uint32_t copied = received < capacity - 1 ? received : capacity - 1;
-        std::memcpy(answer, context->answer.c_str(), copied);
-        answer[copied] = '\0';
-        *answerLength = copied;
-        if (copied < received) {
-            ErrorLogPrint(context->log, kLogDetail, kSdiModule,
-                          "DeviceCommand got %d more bytes than expected (%s)",
-                          static_cast<int>(received - copied), command);
-        }
-    } else if (answerLength != nullptr) {
-        *answerLength = 0;
-    }
+    DeliverAnswer(usable ? context->answer.c_str() : "",
+                  result < 0 ? 0 : static_cast<std::uint32_t>(result), answer, answerLength,
+                  usable ? context->log : nullptr, kSdiModule, command);
     return result;
 }

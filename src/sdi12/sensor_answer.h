@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 inline constexpr std::size_t kSensorAnswerBuffer = 128;
@@ -27,6 +29,17 @@ struct SensorAnswer {
 // "<operation> recieved error <status>" and returns the status.
 int AskSensor(Sdi12Context& context, const char* command, SensorAnswer& answer,
               const char* operation);
+
+// Sends a change and checks the sensor's confirmation with `confirmed`;
+// logs "<operation> successfully set sensor <field> to <shown>" or "... could
+// not set ...". Returns 1, -30 when not confirmed, or the exchange's failure.
+int SendChange(Sdi12Context& context, const char* command, const char* operation, const char* field,
+               const std::string& shown, const std::function<bool(const SensorAnswer&)>& confirmed);
+
+// The confirmation of the calibration and type commands.
+inline bool AnswersOk(const SensorAnswer& answer) {
+    return answer.contains("OK");
+}
 
 // True when `value` may travel inside an SDI-12 command: no control
 // character (which the relay or the sensor would act on) and no "!" (which

@@ -3,6 +3,7 @@
 #include "sdi12/sensor_answer.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -62,19 +63,10 @@ int SDISetSensorAddress(Sdi12Context* context, char address) {
     }
     char command[8];
     std::snprintf(command, sizeof command, "?A%c!", address);
-    SensorAnswer answer;
-    const int status = AskSensor(*context, command, answer, "SDISetSensorAddress");
-    if (status < 0) {
-        return status;
-    }
-    if (answer.at(0) != address) {
-        ErrorLogPrint(context->log, kLogDetail, kSdiModule,
-                      "SDISetSensorAddress could not set sensor address to '%c'", address);
-        return kSdiNotConfirmed;
-    }
-    ErrorLogPrint(context->log, kLogDetail, kSdiModule,
-                  "SDISetSensorAddress successfully set sensor address to '%c'", address);
-    return 1;
+    // The sensor answers with its address: the new one once it took it.
+    return SendChange(*context, command, "SDISetSensorAddress", "address",
+                      std::string("'") + address + "'",
+                      [address](const SensorAnswer& answer) { return answer.at(0) == address; });
 }
 
 int SDIGetSensorCalibration(Sdi12Context* context) {
@@ -126,19 +118,6 @@ int SDISetSensorCalibration(Sdi12Context* context, const char* calibration) {
     }
     char command[kCalibrationCommandSize];
     std::snprintf(command, sizeof command, "?X5%.*s!", static_cast<int>(sent.size()), sent.data());
-    SensorAnswer answer;
-    const int status = AskSensor(*context, command, answer, "SDISetSensorCalibration");
-    if (status < 0) {
-        return status;
-    }
-    if (!answer.contains("OK")) {
-        ErrorLogPrint(context->log, kLogDetail, kSdiModule,
-                      "SDISetSensorCalibration could not set sensor calibration to \"%.*s\"",
-                      static_cast<int>(sent.size()), sent.data());
-        return kSdiNotConfirmed;
-    }
-    ErrorLogPrint(context->log, kLogDetail, kSdiModule,
-                  "SDISetSensorCalibration successfully set sensor calibration to \"%.*s\"",
-                  static_cast<int>(sent.size()), sent.data());
-    return 1;
+    return SendChange(*context, command, "SDISetSensorCalibration", "calibration",
+                      "\"" + std::string(sent) + "\"", AnswersOk);
 }

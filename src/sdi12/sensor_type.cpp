@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -81,19 +82,8 @@ int SDISetSensorType(Sdi12Context* context, std::uint8_t type) {
     }
     char command[8];
     std::snprintf(command, sizeof command, "?X9 %c!", character);
-    SensorAnswer answer;
-    const int status = AskSensor(*context, command, answer, "SDISetSensorType");
-    if (status < 0) {
-        return status;
-    }
-    if (!answer.contains("OK")) {
-        ErrorLogPrint(context->log, kLogDetail, kSdiModule,
-                      "SDISetSensorType could not set sensor type to \"%c\"", character);
-        return kSdiNotConfirmed;
-    }
-    ErrorLogPrint(context->log, kLogDetail, kSdiModule,
-                  "SDISetSensorType successfully set sensor type to \"%c\"", character);
-    return 1;
+    return SendChange(*context, command, "SDISetSensorType", "type",
+                      std::string("\"") + character + "\"", AnswersOk);
 }
 
 int SDIGetSensorType(Sdi12Context* context) {

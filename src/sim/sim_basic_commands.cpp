@@ -85,6 +85,10 @@ void SelfTest(SimInstrument& instrument, const SimCommand&) {
 }
 
 void GetBattery(SimInstrument& instrument, const SimCommand&) {
+    if (instrument.faults.battery == kSimBatteryUnreadable) {
+        SimAnswerValue(instrument, "n/a");
+        return;
+    }
     const std::int32_t percent =
         instrument.faults.battery >= 0 ? instrument.faults.battery : kNormalBattery;
     SimAnswerValue(instrument, std::to_string(percent));

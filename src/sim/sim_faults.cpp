@@ -166,6 +166,10 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, SimFaul
         f.dropAt.insert(phase);
         return true;
     }
+    if (name == "battery" && value == "unreadable") {
+        f.battery = kSimBatteryUnreadable;
+        return true;
+    }
     if (name == "battery" && hasValue) {
         std::int32_t percent = 0;
         if (!ParseNumber(value, &percent) || percent < 0 || percent > 100) {
@@ -242,7 +246,7 @@ std::string_view SimFaultHelp() {
            "  drop-after-writes=N   hang up the line once N loader writes were answered\n"
            "  drop-at=PHASE         hang up the line at boot, connect, version, erase-info,\n"
            "                        erase-flash, write, vectors or restart\n"
-           "  battery=P             \"get -batt\" reads P percent\n"
+           "  battery=P             \"get -batt\" reads P percent (unreadable: no number)\n"
            "  broken-dataflash      \"yes\" answers \"DataFlash FAIL\"\n"
            "  corrupt-code          \"post\" answers \"Code Corrupt!\" after programming\n"
            "  no-name               an uninitialised logger: its name is empty\n"

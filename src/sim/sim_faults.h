@@ -31,6 +31,9 @@ enum class SimSensorPost : std::uint8_t {
 using SimFaultCount = std::int32_t;
 inline constexpr SimFaultCount kSimEvery = -1;
 
+// The battery fault whose reading holds no number.
+inline constexpr std::int32_t kSimBatteryUnreadable = -2;
+
 struct SimFaults {
     bool echo = false;                    // echo every command line (a relay left in echo mode)
     SimFaultCount errors = 0;             // answer "ERROR"

@@ -5,6 +5,7 @@
 // told to the user through the front end before the negative code returns.
 
 #include "update/app_state.h"
+#include "update/run_control.h"
 
 // Result codes of the sequence besides the lower layers' own.
 inline constexpr int kUpdateOk = 1;
@@ -37,3 +38,6 @@ int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs = 0);
 
 // The failure clean-up of the instrument sequence: the loader's port closed.
 void InstrumentCleanUp(UpdateState& state);
+
+// The instrument build's run: this sequence and its clean-up.
+inline constexpr UpdateSequence kInstrumentUpdate{&UpdateInstrument, &InstrumentCleanUp};

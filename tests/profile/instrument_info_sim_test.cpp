@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct TypeCase {
     DeviceType deviceType;
     std::uint32_t selection;
 };
+
+// Shown by type, not as bytes.
+void PrintTo(const TypeCase& c, std::ostream* out) {
+    *out << c.type;
+}
 
 std::string TypeName(const ::testing::TestParamInfo<TypeCase>& info) {
     return info.param.type;

@@ -11,10 +11,28 @@
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
+
+TEST(QPCreate, OwnsALinkWithoutAPortAndTheSdi12ContextOnIt) {
+    LogCapture log;
+    auto* profile = new ProfileContext;
+    QPCreate(profile, log.get());
+    EXPECT_EQ(profile->link.status, 1);
+    EXPECT_FALSE(profile->link.portHandle.isOpen());
+    EXPECT_EQ(profile->link.commandLog, log.get());
+    EXPECT_EQ(profile->sdi.link, &profile->link);
+    EXPECT_EQ(profile->sdi.log, log.get());
+    EXPECT_EQ(profile->log, log.get());
+    EXPECT_EQ(profile->instrumentInfo.held, 0U);
+    EXPECT_EQ(profile->heldMask, 0U);
+    EXPECT_FALSE(profile->settingsHeld);
+    QPFree(profile, 1); // deletes the record; the sanitizer checks
+    QPFree(nullptr, 1);
+}
 
 // A profile context whose link port is open on an instrument that answers
 // every line with `answer`.
@@ -26,11 +44,14 @@ protected:
         instrument.reset();
     }
 
-    void answerWith(std::string answer) {
-        instrument = std::make_unique<ScriptedInstrument>(
-            [answer = std::move(answer)](const std::string&) { return answer; });
+    // Opens the link on an instrument playing `script`, one try per command.
+    void serve(ScriptedFarEnd::Script script) {
+        instrument = std::make_unique<ScriptedInstrument>(std::move(script));
         ASSERT_EQ(QSOpen(profile.link, instrument->portPath().c_str(), 9600), 1);
         profile.link.tries = 1;
+    }
+    void answerWith(std::string answer) {
+        serve([answer = std::move(answer)](const std::string&) { return answer; });
     }
 
     LogCapture log;
@@ -44,6 +65,11 @@ struct TextCase {
     int result;
     const char* field; // the serial number field afterwards; it held "OLD"
 };
+
+// Shown by name, not as bytes.
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TextAnswers : public ScriptedProfile, public ::testing::WithParamInterface<TextCase> {};
 
@@ -98,6 +124,26 @@ TEST_F(ScriptedProfile, NumbersAreReadAfterTheFirstCarriageReturn) {
     }
     EXPECT_TRUE(log.contains("GetValueLong found get -contr \"-42\" ("));
     EXPECT_TRUE(log.contains("GetValueLong received error -30 executing command \"get -contr\""));
+}
+
+// A list ends at the first entry the instrument has not got; an instrument
+// that starts echoing in the middle of it ends the run.
+TEST_F(ScriptedProfile, AListEndsQuietlyAtAMissingEntryButNotAtAnEcho) {
+    struct Case {
+        std::string second;
+        int result;
+    };
+    const Case cases[] = {{"\r\nERROR\r\n>", 1}, {"get -cal 1\r\r\n>", kDeviceEcho}};
+    for (const Case& c : cases) {
+        serve([&c](const std::string& line) {
+            return line == "get -cal 0" ? std::string("\r\n1 0.98 0.01\r\n>") : c.second;
+        });
+        profile.instrumentInfo = InstrumentInfo{};
+        EXPECT_EQ(GetInstInfo(profile, kInfoCalList), c.result);
+        EXPECT_EQ(profile.instrumentInfo.cal[0], "1 0.98 0.01");
+        EXPECT_EQ(profile.instrumentInfo.held, kInfoCalList);
+        QSClose(profile.link);
+    }
 }
 
 TEST_F(ScriptedProfile, BatteryAnswers) {

@@ -8,8 +8,10 @@
 #include "device/sim_link_test.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 class SensorRelayTest : public SimLinkTest {
@@ -32,6 +34,12 @@ protected:
         config.transcriptPath = dir.file("transcript.txt");
         connect(config);
         ASSERT_EQ(QSWrite(link, "[", 1, nullptr), 1);
+        // The transcript holds the "[" once the comm device has switched.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (sim->mode() != SimMode::Relay && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(sim->mode(), SimMode::Relay);
         Sdi12ContextCreate(&sdi, log.get(), &link);
     }
 

@@ -8,6 +8,7 @@
 #include "support/scripted_far_end.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ struct AnswerCase {
     std::string answer;
 };
 
+// The case's name, not its bytes, where a test run lists the parameter.
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class UnreadableIdentification : public ScriptedSensor,
                                  public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -98,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NoCarriageReturn", "013QUENTA  TX-TE 208"},
         AnswerCase{"LettersForDigits", "013QUENTA  TX-TE 2x8\r\n"},
         AnswerCase{"GarbageBeforeTheAddress", "\n013QUENTA  TX-TE 208\r\n"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AnswerCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 TEST_F(ScriptedSensor, ALongIdentificationIsCutToItsField) {
     start(Answers({{"?I!", "513QUENTA  TX-TM 207" + std::string(100, 'x') + "\r\n"}}));

@@ -4,6 +4,7 @@
 #include "sdi12/sensor_relay_test.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,11 @@ struct SensorCase {
     std::uint8_t type;
     const char* calibration; // empty: the sensor is too old to hold one
 };
+
+// The case's name, not its bytes, where a test run lists the parameter.
+void PrintTo(const SensorCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SensorInfo : public SensorRelayTest, public ::testing::WithParamInterface<SensorCase> {};
 
@@ -49,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         SensorCase{"Version121HoldsCalibration", "TCD", "TX-TE", "1.21", 121, 127,
                    "1.0000 0.0000 25.00"},
         SensorCase{"Version120HoldsNone", "TCD", "TX-TE", "1.20", 120, 127, ""}),
-    [](const ::testing::TestParamInfo<SensorCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SensorCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 TEST_F(SensorRelayTest, OneWakeBeforeTheFirstTryAndAPresenceCheckBeforeTheSecond) {
     relay("TX-TE", "2.08", {"sensor-silent=1"});
@@ -115,6 +123,11 @@ struct PostCase {
     int result;
 };
 
+// The case's name, not its bytes, where a test run lists the parameter.
+void PrintTo(const PostCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SensorPost : public SensorRelayTest, public ::testing::WithParamInterface<PostCase> {};
 
 TEST_P(SensorPost, CheckBinaryTellsTheSensorsVerdict) {
@@ -126,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, SensorPost,
                          ::testing::Values(PostCase{"Good", "sensor-post=good", 1},
                                            PostCase{"Corrupt", "sensor-post=corrupt", -66},
                                            PostCase{"Undetermined", "sensor-post=undetermined", 0}),
-                         [](const ::testing::TestParamInfo<PostCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<PostCase>& tested) {
+                             return std::string(tested.param.name);
                          });
 
 TEST_F(SensorRelayTest, InvokeStartsTheSensorsLoader) {

@@ -1,0 +1,78 @@
+#pragma once
+// An update state on a simulated instrument, with the recording front end,
+// a data folder of its own and a sleep seam: the sequence's long waits are
+// recorded and last only until the simulated instrument is back.
+
+#include "update/app_state.h"
+#include "update/run_control.h"
+
+#include "sim/simulator.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "update/recording_front_end.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class UpdateSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UpdateStateCreate(state, log.get(), DeviceType::TCD);
+        state.hooks.frontEnd = &ui;
+        state.hooks.sleep = [this](std::uint32_t ms) { waitFor(ms); };
+        state.dataFolder = data.path().string();
+    }
+    void TearDown() override {
+        UpdateStateFree(state);
+        sim.reset();
+    }
+
+    static SimConfig Config(const std::string& type, const std::string& version,
+                            const std::string& next = "") {
+        SimConfig config;
+        config.type = type;
+        config.version = version;
+        config.nextVersion = next;
+        return config;
+    }
+
+    void start(const SimConfig& config) {
+        sim = std::make_unique<Simulator>(config);
+        ASSERT_EQ(sim->start(), 0);
+        usePort();
+    }
+    // After the line was dropped: the instrument plugged in again.
+    void replug() {
+        ASSERT_EQ(sim->start(), 0);
+        usePort();
+    }
+    void usePort() {
+        state.commPortName = sim->portPath();
+        state.portDisplayName = sim->portPath();
+    }
+
+    RunResult run(const UpdateSequence& sequence) { return RunUpdate(state, sequence); }
+
+    [[nodiscard]] bool settingsFileExists() const {
+        return std::filesystem::exists(data.file(state.instrumentName + ".settings.txt"));
+    }
+
+    LogCapture log;
+    TempDir data;
+    RecordingFrontEnd ui;
+    UpdateState state;
+    std::unique_ptr<Simulator> sim;
+    std::vector<std::uint32_t> waits; // the sequence's own waits, as asked
+
+private:
+    // Waits no longer than the simulated instrument needs to come back.
+    void waitFor(std::uint32_t ms) {
+        waits.push_back(ms);
+        for (int polls = 0; polls < 100 && sim && sim->mode() == SimMode::Off; ++polls) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+};
