@@ -9,3 +9,4 @@ int RunSetTime(int argc, char** argv);
 int RunEraseData(int argc, char** argv);
 int RunSensor(int argc, char** argv);
 int RunSettings(int argc, char** argv);
+int RunUpdate(int argc, char** argv);

@@ -37,7 +37,12 @@ constexpr Command kCommands[] = {
      &RunSettings},
     {"image", "image [FILE]", "show a firmware image: the embedded one, or the TI-Text file FILE",
      &RunImage},
-    {"flash", "flash --port PORT [--firmware FILE] [-v] [--log FILE]",
+    {"update",
+     "update --port PORT [--firmware FILE] [--rep|--factory] [--serial SN] [--keep-data] [--yes] "
+     "[--json]",
+     "update the firmware as the window does: check, save settings, program, restore, erase data",
+     &RunUpdate},
+    {"flash", "flash --port PORT [--firmware FILE] [--force] [--json] [-v] [--log FILE]",
      "program the firmware (embedded, or FILE); also finishes a cut-short update", &RunFlash},
 };
 

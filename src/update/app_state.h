@@ -14,6 +14,13 @@
 #include <cstdint>
 #include <string>
 
+// Where a run left the instrument, for the words after a failure.
+enum class InstrumentState {
+    OldFirmware, // nothing was erased
+    InLoader,    // in its loader, its flash erased or partly written
+    NewFirmware, // programmed and restarted
+};
+
 struct UpdateState {
     ErrorLog* errorLog = nullptr;
     ProfileContext profile;
@@ -34,6 +41,8 @@ struct UpdateState {
     std::uint8_t sensorType = 122;     // digital sensor build only
     bool settingsNotRetrieved = false; // the user chose to go on without saved settings
     bool settingsRestored = false;     // the run's restore wrote every held setting (result 1)
+    bool ignoreType = false;           // flash --force: program whatever type answers
+    InstrumentState instrumentState = InstrumentState::OldFirmware;
     std::atomic<bool> busy{false};
     UpdateHooks hooks;
 };

@@ -27,6 +27,7 @@ void Prepare(UpdateState& state) {
     state.deviceIdentity = DeviceIdentity{};
     state.settingsNotRetrieved = false;
     state.settingsRestored = false;
+    state.instrumentState = InstrumentState::OldFirmware;
     FrontEnd(state).setStatus(StatusConnecting(state.instrumentName));
     FrontEnd(state).pump(0);
 }

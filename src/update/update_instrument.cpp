@@ -204,6 +204,7 @@ int IdentifyForUpdate(UpdateState& state) {
         // The instrument waits in its loader: an update was cut short. Its
         // type is taken to be the image's; the checks and the save are skipped.
         SetDeviceIdentity(imageType, kReplacedVersion, &state.deviceIdentity);
+        state.instrumentState = InstrumentState::InLoader;
         return kUpdateOk;
     }
     const DeviceIdentity& id = state.deviceIdentity;
@@ -232,14 +233,40 @@ int ProgramInstrument(UpdateState& state) {
         return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
     }
     StepBar(state.hooks);
+    if (!state.hooks.keepRunning) {
+        // Asked to stop before anything was erased: the firmware is whole.
+        BSLDisconnect(&state.loader);
+        return kUpdateCancelled;
+    }
+    state.instrumentState = InstrumentState::InLoader;
     if (const int programmed = EraseAndProgram(state); programmed < 0) {
         return programmed;
     }
     SetBar(state.hooks, kVectorsDoneBar);
     FrontEnd(state).pump(0);
     BSLDisconnect(&state.loader);
+    state.instrumentState = InstrumentState::NewFirmware;
     UpdateWait(state.hooks, static_cast<std::uint32_t>(state.deviceIdentity.restartWaitMs));
     return kUpdateOk;
+}
+
+int FlashInstrument(UpdateState& state) {
+    const int connected = Connect(state);
+    const auto imageType = static_cast<DeviceType>(state.loader.imageType);
+    const bool refused = connected == kProfileNotUpdatable ||
+                         (connected > 0 && state.deviceIdentity.type != imageType);
+    if (LoaderAnswered(connected) || (refused && state.ignoreType)) {
+        SetDeviceIdentity(imageType, kReplacedVersion, &state.deviceIdentity);
+        state.instrumentState =
+            LoaderAnswered(connected) ? InstrumentState::InLoader : InstrumentState::OldFirmware;
+    } else if (connected < 0) {
+        return ReportConnectFailure(state, connected);
+    } else if (refused) {
+        return ErrorBox(state, WrongDeviceBox(Names(state), state.deviceIdentity.name.c_str()),
+                        kUpdateWrongDevice);
+    }
+    StepBar(state.hooks);
+    return ProgramInstrument(state);
 }
 
 int UpdateInstrument(UpdateState& state) {

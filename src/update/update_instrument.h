@@ -36,8 +36,14 @@ int ProgramInstrument(UpdateState& state);
 // starts. 1, or the code of the box shown.
 int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs = 0);
 
+// The flash command: connect, refuse another type (unless ignoreType) or a
+// firmware that cannot be updated, then steps 6 to 9. No version or battery
+// check, no settings saved or restored.
+int FlashInstrument(UpdateState& state);
+
 // The failure clean-up of the instrument sequence: the loader's port closed.
 void InstrumentCleanUp(UpdateState& state);
 
 // The instrument build's run: this sequence and its clean-up.
 inline constexpr UpdateSequence kInstrumentUpdate{&UpdateInstrument, &InstrumentCleanUp};
+inline constexpr UpdateSequence kInstrumentFlash{&FlashInstrument, &InstrumentCleanUp};

@@ -115,7 +115,11 @@ bool ProbeSensorLoader(UpdateState& state) {
         UpdateWait(state.hooks, kLoaderGiveUpMs);
         return true;
     }
-    return probe != kBSLLoaderActive;
+    if (probe == kBSLLoaderActive) {
+        state.instrumentState = InstrumentState::InLoader;
+        return false;
+    }
+    return true;
 }
 
 int SaveSensorSettings(UpdateState& state) {
@@ -159,6 +163,7 @@ int StartSensorLoader(UpdateState& state) {
         return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
     }
     Relay(state, kRelayToSensorLoader);
+    state.instrumentState = InstrumentState::InLoader;
     return kUpdateOk;
 }
 
@@ -185,6 +190,7 @@ int ProgramSensor(UpdateState& state) {
     if (const int programmed = EraseAndProgram(state, kPauseBeforeWriteMs); programmed < 0) {
         return programmed;
     }
+    state.instrumentState = InstrumentState::NewFirmware;
     SetBar(state.hooks, kVectorsDoneBar);
     FrontEnd(state).pump(0);
     BSLRelease(&state.loader);

@@ -1,0 +1,200 @@
+#include "cli/cli_front_end.h"
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kBarWidth = 40;
+constexpr int kPlainLineEvery = 10; // percent between plain progress lines
+constexpr unsigned kPumpSliceMs = 100;
+
+const char* KindName(NoticeKind kind) {
+    switch (kind) {
+    case NoticeKind::Warning:
+        return "warning";
+    case NoticeKind::Error:
+        return "error";
+    case NoticeKind::Information:
+        return "information";
+    case NoticeKind::Confirmation:
+        return "confirmation";
+    case NoticeKind::Plain:
+        break;
+    }
+    return "plain";
+}
+
+} // namespace
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+CliFrontEnd::CliFrontEnd(CliFrontEndOptions options, std::atomic<bool>* stop,
+                         const volatile std::sig_atomic_t* interrupted)
+    : options_(options), keepRunning_(stop), interrupted_(interrupted) {}
+
+void CliFrontEnd::json(const std::string& object) {
+    std::printf("%s\n", object.c_str());
+    std::fflush(stdout);
+}
+
+void CliFrontEnd::endBarLine() {
+    if (barOnLine_) {
+        std::printf("\n");
+        std::fflush(stdout);
+        barOnLine_ = false;
+    }
+}
+
+void CliFrontEnd::notice(std::string_view text, std::string_view title, NoticeKind kind) {
+    if (options_.json) {
+        json("{\"event\":\"notice\",\"kind\":\"" + std::string(KindName(kind)) +
+             "\",\"title\":" + JsonString(title) + ",\"text\":" + JsonString(text) + "}");
+        return;
+    }
+    endBarLine();
+    std::fprintf(stderr, "\n[%.*s]\n%.*s\n\n", static_cast<int>(title.size()), title.data(),
+                 static_cast<int>(text.size()), text.data());
+}
+
+bool CliFrontEnd::ask(std::string_view text, std::string_view title) {
+    bool answer = options_.yes;
+    const char* how = "--yes";
+    if (!options_.yes && options_.terminal) {
+        endBarLine();
+        std::fprintf(stderr, "\n[%.*s]\n%.*s\nOK? [y/N] ", static_cast<int>(title.size()),
+                     title.data(), static_cast<int>(text.size()), text.data());
+        std::string line;
+        answer = static_cast<bool>(std::getline(std::cin, line)) &&
+                 (line == "y" || line == "Y" || line == "yes");
+        how = "terminal";
+    } else if (!options_.yes) {
+        how = "no terminal";
+    }
+    if (options_.json) {
+        json("{\"event\":\"question\",\"title\":" + JsonString(title) +
+             ",\"text\":" + JsonString(text) + ",\"answer\":\"" + (answer ? "ok" : "cancel") +
+             "\",\"answeredBy\":\"" + how + "\"}");
+    } else if (!options_.terminal || options_.yes) {
+        endBarLine();
+        std::fprintf(stderr, "\n[%.*s]\n%.*s\n(%s: %s)\n\n", static_cast<int>(title.size()),
+                     title.data(), static_cast<int>(text.size()), text.data(),
+                     answer ? "OK" : "Cancel",
+                     options_.yes ? "--yes" : "no terminal to ask on; --yes answers OK");
+    }
+    return answer;
+}
+
+void CliFrontEnd::setStatus(std::string_view text) {
+    if (options_.json) {
+        json("{\"event\":\"status\",\"text\":" + JsonString(text) + "}");
+        return;
+    }
+    endBarLine();
+    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stdout);
+}
+
+void CliFrontEnd::hideStatus() {
+    if (options_.json) {
+        json("{\"event\":\"status-hidden\"}");
+    }
+}
+
+void CliFrontEnd::setProgress(int position) {
+    if (position == shown_) {
+        return;
+    }
+    const int previous = shown_;
+    shown_ = position;
+    if (options_.json) {
+        json("{\"event\":\"progress\",\"position\":" + std::to_string(position) + "}");
+        return;
+    }
+    if (options_.terminal) {
+        const int filled = position * kBarWidth / 100;
+        std::printf("\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                    std::string(static_cast<std::size_t>(kBarWidth - filled), ' ').c_str(),
+                    position);
+        std::fflush(stdout);
+        barOnLine_ = true;
+    } else if (position / kPlainLineEvery != previous / kPlainLineEvery || position == 100) {
+        std::printf("progress %d%%\n", position);
+        std::fflush(stdout);
+    }
+}
+
+void CliFrontEnd::setConnectLabel(std::string_view text) {
+    if (options_.json) {
+        json("{\"event\":\"connect-label\",\"text\":" + JsonString(text) + "}");
+        return;
+    }
+    endBarLine();
+    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stdout);
+}
+
+void CliFrontEnd::controlsBack() {
+    endBarLine();
+}
+
+void CliFrontEnd::pump(unsigned maxWaitMs) {
+    if (*interrupted_ != 0) {
+        *keepRunning_ = false;
+    }
+    // Short slices, so that Ctrl-C is seen within a tenth of a second.
+    const unsigned slice = maxWaitMs < kPumpSliceMs ? maxWaitMs : kPumpSliceMs;
+    if (slice > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    }
+}
+
+void CliFrontEnd::result(int code, unsigned seconds, const std::string& settingsKeptPath) {
+    if (options_.json) {
+        json("{\"event\":\"result\",\"result\":" + std::to_string(code) +
+             ",\"success\":" + (code > 0 ? "true" : "false") +
+             ",\"seconds\":" + std::to_string(seconds) + ",\"settingsFile\":" +
+             (settingsKeptPath.empty() ? std::string("null") : JsonString(settingsKeptPath)) + "}");
+    }
+}
+
+void CliFrontEnd::remark(const std::string& text) {
+    if (options_.json) {
+        json("{\"event\":\"remark\",\"text\":" + JsonString(text) + "}");
+        return;
+    }
+    endBarLine();
+    std::fprintf(stderr, "%s\n", text.c_str());
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The update layer's front end on a terminal or in a script: status lines
+// and the progress bar on stdout (a bar redrawn with "\r" on a terminal,
+// plain lines otherwise), notices with their title on stderr, questions
+// answered y/N on a terminal and refused without one unless --yes; or, with
+// --json, one JSON object per line on stdout for each of them.
+
+#include "update/front_end.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+struct CliFrontEndOptions {
+    bool json = false;
+    bool yes = false;      // OK every question without asking
+    bool terminal = false; // stdin and stdout are terminals
+};
+
+class CliFrontEnd : public UpdateFrontEnd {
+public:
+    // `stop` is made false once `interrupted` is set (by the Ctrl-C handler).
+    CliFrontEnd(CliFrontEndOptions options, std::atomic<bool>* stop,
+                const volatile std::sig_atomic_t* interrupted);
+
+    void notice(std::string_view text, std::string_view title, NoticeKind kind) override;
+    bool ask(std::string_view text, std::string_view title) override;
+    void setStatus(std::string_view text) override;
+    void hideStatus() override;
+    void setProgress(int position) override;
+    void setConnectLabel(std::string_view text) override;
+    void controlsBack() override;
+    void pump(unsigned maxWaitMs) override;
+
+    // The end of a run: one line (or JSON object) with the outcome.
+    void result(int code, unsigned seconds, const std::string& settingsKeptPath);
+    // A plain remark for the user (stderr), or a "remark" object with --json.
+    void remark(const std::string& text);
+
+private:
+    void endBarLine();
+    void json(const std::string& object);
+
+    CliFrontEndOptions options_;
+    std::atomic<bool>* keepRunning_;
+    const volatile std::sig_atomic_t* interrupted_;
+    int shown_ = -1;         // the bar's last position shown
+    bool barOnLine_ = false; // a "\r" bar is on the terminal's current line
+};
+
+// JSON string literal of `text`, quotes included.
+std::string JsonString(std::string_view text);

@@ -1,0 +1,26 @@
+#pragma once
+// One update run from the command line (update and flash share it): the
+// update state with the firmware image, the front end, Ctrl-C turned into a
+// stop at the next safe point, and the words at the end.
+
+#include "cli/arguments.h"
+
+#include "update/run_control.h"
+
+#include <functional>
+#include <string>
+
+struct CliRunOptions {
+    std::string command = "update"; // for the messages
+    const UpdateSequence* sequence = nullptr;
+    // The instrument the run names and the embedded image it programs (the
+    // build's own when null) unless --firmware gives another.
+    DeviceType type = DeviceType::TCD;
+    const EmbeddedFirmware* image = nullptr;
+    // Sets the run's options on the state once it exists; false stops (exit 2).
+    std::function<bool(UpdateState&)> configure;
+};
+
+// Runs the sequence on --port with --firmware, --yes, --json, -v and --log of
+// `args`; the exit status.
+int RunFromCli(const Arguments& args, const CliRunOptions& options);
