@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +82,9 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     state.commPortName = *args.value("--port");
     state.portDisplayName = state.commPortName;
     state.dataFolder = CliDataFolder();
+    // The settings file goes there, also when --log put the log elsewhere.
+    std::error_code ignored;
+    std::filesystem::create_directories(state.dataFolder, ignored);
 
     const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
     CliFrontEnd ui({args.flag("--json"), args.flag("--yes"), terminal}, &state.hooks.keepRunning,
