@@ -1,5 +1,6 @@
 #include "update/update_instrument.h"
 
+#include "update/settings_restore_pending.h"
 #include "update/update_texts.h"
 
 #include "loader/image_layout.h"
@@ -78,6 +79,14 @@ int SaveSettings(UpdateState& state) {
         return kUpdateOk;
     }
     Status(state, StatusSavingSettings(state.instrumentName));
+    if (SettingsRestorePending(state)) {
+        // An earlier run erased the instrument and could not put its settings
+        // back: they are in the file only. This run restores them from there.
+        ErrorLogPrint(state.errorLog, kLogDetail, kProfileModule,
+                      "Settings file %s waits to be restored; the settings are not saved again",
+                      state.settingsFilePath.c_str());
+        return kUpdateOk;
+    }
     const int saved = QPSaveInfo(state.profile, state.settingsFilePath.c_str());
     if (saved >= 0) {
         return kUpdateOk;

@@ -1,5 +1,6 @@
 #include "update/update_sensor.h"
 
+#include "update/settings_restore_pending.h"
 #include "update/update_instrument.h"
 #include "update/update_texts.h"
 
@@ -126,7 +127,12 @@ int SaveSensorSettings(UpdateState& state) {
     Status(state, StatusSavingSensorSettings());
     Relay(state, kRelayToSensor);
     UpdateWait(state.hooks, kRelaySettleMs);
-    const int saved = QPSaveInfo(state.profile, state.settingsFilePath.c_str());
+    // After an earlier run that erased the sensor and could not put its
+    // address and calibration back, the file holds the only copy (restored
+    // below); the sensor is only read, for the version and type questions.
+    const int saved = SettingsRestorePending(state)
+                          ? SDIGetSensorInfo(&state.profile.sdi)
+                          : QPSaveInfo(state.profile, state.settingsFilePath.c_str());
     if (saved >= 0) {
         return kUpdateOk;
     }
