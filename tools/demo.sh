@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The product's main job on the built-in simulator: builds the tools, starts a
 # simulated TCD that runs firmware 1.03 on a pseudo-terminal (paced like a real
-# 9600-baud line), reflashes it with the embedded TCD 1.04 image through
-# quenbsl-cli flash, stops the simulator and shows the result.
+# 9600-baud line) whose serial number and name are set first, updates it to
+# the embedded TCD 1.04 image through quenbsl-cli update (settings saved,
+# firmware reprogrammed, settings restored), shows that it now reports 1.04
+# with the same settings, stops the simulator and checks its flash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +13,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUEN_BUILD_TESTS=OFF >
 cmake --build build -j"$(nproc)"
 
 work=$(mktemp -d)
+# The update's settings file and error log go to a data folder of the demo's own.
+export XDG_DATA_HOME="$work/data"
 sim_pid=""
 cleanup() {
     if [ -n "$sim_pid" ]; then
@@ -45,14 +49,21 @@ done
 echo "It answers on $port."
 
 echo
-echo "== quenbsl-cli flash --port $port"
-flashed=0
-build/bin/quenbsl-cli flash --port "$port" || flashed=$?
+echo
+echo "== Its serial number and name, set before the update"
+printf 'type="TCD"\r\nname="HILLTOP"\r\nsn="TCD-2041"\r\n' >"$work/first.settings.txt"
+build/bin/quenbsl-cli settings restore --port "$port" --file "$work/first.settings.txt" >/dev/null
+build/bin/quenbsl-cli identify --port "$port" --settings | grep -E 'Firmware version|Serial number|Name:' || true
 
 echo
-echo "== After its restart the instrument reports"
-sleep 1
-build/bin/quenbsl-cli identify --port "$port" || true
+echo "== quenbsl-cli update --port $port"
+flashed=0
+build/bin/quenbsl-cli update --port "$port" || flashed=$?
+
+echo
+echo "== After the update the instrument reports"
+build/bin/quenbsl-cli identify --port "$port" --settings | tee "$work/after.txt" |
+    grep -E 'Firmware version|Serial number|Name:' || true
 
 kill -INT "$sim_pid" 2>/dev/null || true
 wait "$sim_pid" 2>/dev/null || true
@@ -61,7 +72,14 @@ sim_pid=""
 echo
 echo "== Result"
 if [ "$flashed" -ne 0 ]; then
-    echo "The reflash failed (quenbsl-cli exit status $flashed)."
+    echo "The update failed (quenbsl-cli exit status $flashed)."
+    exit 1
+fi
+if grep -q 'Firmware version: *1.04' "$work/after.txt" && grep -q 'TCD-2041' "$work/after.txt" &&
+    grep -q 'HILLTOP' "$work/after.txt"; then
+    echo "The TCD runs 1.04 and kept its serial number TCD-2041 and its name HILLTOP."
+else
+    echo "The TCD does not report 1.04 with its settings kept."
     exit 1
 fi
 # The simulated flash against srecord's own reading of the same TI-Text file,

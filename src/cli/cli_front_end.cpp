@@ -118,6 +118,7 @@ bool CliFrontEnd::ask(std::string_view text, std::string_view title) {
 }
 
 void CliFrontEnd::setStatus(std::string_view text) {
+    lastStatus_ = text;
     if (options_.json) {
         json("{\"event\":\"status\",\"text\":" + JsonString(text) + "}");
         return;
@@ -134,7 +135,7 @@ void CliFrontEnd::hideStatus() {
 }
 
 void CliFrontEnd::setProgress(int position) {
-    if (position == shown_) {
+    if (position == shown_ || (!showBar_ && !options_.json)) {
         return;
     }
     const int previous = shown_;

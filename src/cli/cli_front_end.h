@@ -35,6 +35,10 @@ public:
 
     // The end of a run: one line (or JSON object) with the outcome.
     void result(int code, unsigned seconds, const std::string& settingsKeptPath);
+    // The last status line shown: where a run stood when it failed.
+    [[nodiscard]] const std::string& lastStatus() const { return lastStatus_; }
+    // Whether setProgress draws the bar (flash shows the loader's own lines).
+    void showBar(bool show) { showBar_ = show; }
     // A plain remark for the user (stderr), or a "remark" object with --json.
     void remark(const std::string& text);
 
@@ -47,6 +51,8 @@ private:
     const volatile std::sig_atomic_t* interrupted_;
     int shown_ = -1;         // the bar's last position shown
     bool barOnLine_ = false; // a "\r" bar is on the terminal's current line
+    bool showBar_ = true;
+    std::string lastStatus_;
 };
 
 // JSON string literal of `text`, quotes included.

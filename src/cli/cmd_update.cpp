@@ -63,7 +63,7 @@ int RunSensorUpdate(const Arguments& args) {
         state.factoryMode = args.flag("--factory");
         state.repMode = state.factoryMode || args.flag("--rep");
         ChooseSensorType(state, sensorType);
-        return true;
+        return kExitOk;
     };
     return RunFromCli(args, options);
 }
@@ -106,7 +106,7 @@ int RunUpdate(int argc, char** argv) {
             state.replaceSerialNumber = true;
             state.newSerialNumber = *serial;
         }
-        return true;
+        return kExitOk;
     };
     return RunFromCli(args, options);
 }

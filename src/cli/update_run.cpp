@@ -3,6 +3,7 @@
 #include "cli/cli_front_end.h"
 #include "cli/cli_log.h"
 #include "cli/firmware_file.h"
+#include "cli/progress_bar.h"
 
 #include "update/update_texts.h"
 
@@ -48,6 +49,11 @@ bool LoadImage(UpdateState& state, const Arguments& args) {
             return false;
         }
         UpdateStateImageChanged(state);
+        // The messages and the settings file name the instrument the file is for.
+        if (const auto type = static_cast<DeviceType>(state.loader.imageType);
+            IsInstrumentType(type)) {
+            state.instrumentName = DeviceTypeName(type);
+        }
     }
     return true;
 }
@@ -91,16 +97,27 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
                    &gInterrupted);
     state.hooks.frontEnd = &ui;
 
+    ProgressBar loaderBar(stdout, terminal);
+    if (options.loaderProgress && !args.flag("--json")) {
+        ui.showBar(false);
+        state.loader.progressHook = [&state, &loaderBar](std::uint32_t total, std::uint32_t done,
+                                                         int phase, char operation) {
+            loaderBar.update(total, done, phase, operation);
+            return UpdateProgress(state.hooks, total, done, phase, operation);
+        };
+    }
+
     int exit = kExitFailed;
-    if (!options.configure(state)) {
-        exit = kExitUsage;
-    } else if (LoadImage(state, args)) {
-        if (ReportStartupError(state)) {
-            exit = kExitFailed;
-        } else {
+    if (!LoadImage(state, args) || ReportStartupError(state)) {
+        exit = kExitFailed;
+    } else if (exit = options.configure(state); exit == kExitOk) {
+        {
             InterruptScope interrupt;
             const RunResult run = RunUpdate(state, *options.sequence);
             const bool interrupted = gInterrupted != 0;
+            if (options.after) {
+                options.after(state, run, ui);
+            }
             ui.result(run.result, run.seconds, run.settingsKeptPath);
             if (run.result < 0) {
                 if (const std::string where = WhereItIs(state, options.command, interrupted);

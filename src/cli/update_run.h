@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+class CliFrontEnd;
+
 struct CliRunOptions {
     std::string command = "update"; // for the messages
     const UpdateSequence* sequence = nullptr;
@@ -17,8 +19,12 @@ struct CliRunOptions {
     // build's own when null) unless --firmware gives another.
     DeviceType type = DeviceType::TCD;
     const EmbeddedFirmware* image = nullptr;
-    // Sets the run's options on the state once it exists; false stops (exit 2).
-    std::function<bool(UpdateState&)> configure;
+    // Sets the run's options on the state once the image is loaded; an exit
+    // status other than kExitOk stops before the instrument hears anything.
+    std::function<int(UpdateState&)> configure;
+    // Called after the run, before the common words at the end.
+    std::function<void(UpdateState&, const RunResult&, CliFrontEnd&)> after;
+    bool loaderProgress = false; // the loader's own progress lines instead of the bar
 };
 
 // Runs the sequence on --port with --firmware, --yes, --json, -v and --log of

@@ -15,6 +15,7 @@ constexpr std::uint8_t kBaud9600 = 2;
 constexpr std::uint32_t kCommandTries = 3;
 constexpr std::uint32_t kLoaderTries = 3;
 constexpr int kReconnectAttempts = 3;
+constexpr int kIdentifyAttempts = 3; // flash: identifications that name no type
 constexpr std::uint32_t kReconnectPauseMs = 1000;
 constexpr std::uint32_t kReplacedVersion = 999; // the version of an instrument found in its loader
 constexpr int kLoaderStartBar = 6;
@@ -260,7 +261,15 @@ int ProgramInstrument(UpdateState& state) {
 }
 
 int FlashInstrument(UpdateState& state) {
-    const int connected = Connect(state);
+    // An answer that names no type at all is more likely garbled on the line
+    // than an unknown instrument: ask again before refusing.
+    int connected = Connect(state);
+    for (int attempt = 1; attempt < kIdentifyAttempts && connected == kProfileNotUpdatable &&
+                          state.deviceIdentity.type == DeviceType::Unknown;
+         ++attempt) {
+        QPDisconnect(state.profile);
+        connected = Connect(state);
+    }
     const auto imageType = static_cast<DeviceType>(state.loader.imageType);
     const bool refused = connected == kProfileNotUpdatable ||
                          (connected > 0 && state.deviceIdentity.type != imageType);
