@@ -25,6 +25,24 @@ void StorePumpHook(PumpHook value) {
     gPumpHook = value;
 }
 
+struct WaitRecording {
+    WaitRecorder recorder = nullptr;
+    void* context = nullptr;
+};
+std::mutex gWaitRecordingLock;
+WaitRecording gWaitRecording;
+
+void RecordWait(std::uint32_t ms) {
+    WaitRecording recording;
+    {
+        std::lock_guard guard(gWaitRecordingLock);
+        recording = gWaitRecording;
+    }
+    if (recording.recorder != nullptr) {
+        recording.recorder(recording.context, ms);
+    }
+}
+
 void SleepMs(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -41,7 +59,17 @@ void SetMessagePumpHook(MessagePumpHook hook, void* context) {
     StorePumpHook(PumpHook{hook, context});
 }
 
+void SetWaitRecorder(WaitRecorder recorder, void* context) {
+    std::lock_guard guard(gWaitRecordingLock);
+    gWaitRecording = WaitRecording{recorder, context};
+}
+
 int MsWait(std::uint32_t milliseconds) {
+    RecordWait(milliseconds);
+    return MsPollWait(milliseconds);
+}
+
+int MsPollWait(std::uint32_t milliseconds) {
     const PumpHook pump = LoadPumpHook();
     if (milliseconds < kPumpingWaitMs || pump.hook == nullptr) {
         SleepMs(milliseconds);
