@@ -340,9 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.label);
     });
 
-TEST(EmbeddedFirmware, TheStandardBuildCarriesTheInstrumentImage) {
-    EXPECT_FALSE(DigitalSensorBuild());
-    EXPECT_EQ(&EmbeddedFirmwareImage(), &EmbeddedInstrumentFirmwareImage());
+TEST(EmbeddedFirmware, TheBuildCarriesTheImageOfItsKind) {
+    EXPECT_EQ(&EmbeddedFirmwareImage(), DigitalSensorBuild() ? &EmbeddedSensorFirmwareImage()
+                                                             : &EmbeddedInstrumentFirmwareImage());
 }
 
 // Whether `text` has the image form: segments of "@" + 5 hex digits, then hex digits.
