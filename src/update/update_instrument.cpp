@@ -1,5 +1,6 @@
 #include "update/update_instrument.h"
 
+#include "update/sequence_messages.h"
 #include "update/settings_restore_pending.h"
 #include "update/update_texts.h"
 
@@ -21,28 +22,6 @@ constexpr std::uint32_t kReplacedVersion = 999; // the version of an instrument 
 constexpr int kLoaderStartBar = 6;
 constexpr int kWriteStartBar = 21;
 constexpr int kVectorsDoneBar = 92;
-
-TextNames Names(const UpdateState& state) {
-    return {state.caption, state.instrumentName, state.portDisplayName};
-}
-
-void Status(UpdateState& state, const std::string& text) {
-    FrontEnd(state).setStatus(text);
-    FrontEnd(state).pump(0);
-}
-
-int ErrorBox(UpdateState& state, const BoxText& box, int code) {
-    FrontEnd(state).notice(box.text, box.title, NoticeKind::Error);
-    return code;
-}
-
-int LoaderErrorBox(UpdateState& state, std::string_view title, int code) {
-    return ErrorBox(state, {LoaderErrorText(Names(state), code), std::string(title)}, code);
-}
-
-bool Ask(UpdateState& state, const BoxText& box) {
-    return FrontEnd(state).ask(box.text, box.title);
-}
 
 int Connect(UpdateState& state) {
     return QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,

@@ -1,5 +1,6 @@
 #include "update/update_sensor.h"
 
+#include "update/sequence_messages.h"
 #include "update/settings_restore_pending.h"
 #include "update/update_instrument.h"
 #include "update/update_texts.h"
@@ -29,24 +30,6 @@ constexpr int kLoaderStartBar = 6;
 constexpr int kVectorsDoneBar = 92;
 constexpr std::uint8_t kSensorTypeOther = 1;
 constexpr char kRevisionUnknown = '?';
-
-TextNames Names(const UpdateState& state) {
-    return {state.caption, state.instrumentName, state.portDisplayName};
-}
-
-void Status(UpdateState& state, const std::string& text) {
-    FrontEnd(state).setStatus(text);
-    FrontEnd(state).pump(0);
-}
-
-int ErrorBox(UpdateState& state, const BoxText& box, int code) {
-    FrontEnd(state).notice(box.text, box.title, NoticeKind::Error);
-    return code;
-}
-
-bool Ask(UpdateState& state, const BoxText& box) {
-    return FrontEnd(state).ask(box.text, box.title);
-}
 
 // One relay character on the comm device's line.
 void Relay(UpdateState& state, char character) {
@@ -214,9 +197,7 @@ int CheckSensorFirmware(UpdateState& state) {
         return ErrorBox(state, CorruptFirmwareBox(Names(state)), kSdiCorruptFirmware);
     }
     if (checked < 0) {
-        return ErrorBox(
-            state, {LoaderErrorText(Names(state), checked), std::string(kTitleConnectionError)},
-            checked);
+        return LoaderErrorBox(state, kTitleConnectionError, checked);
     }
     return kUpdateOk;
 }

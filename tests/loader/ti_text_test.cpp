@@ -336,8 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "TCD 1.04", 13, 13, 104, 25536U, 1393867, "@01200", 0x1200},
                       EmbeddedCase{"Sensor", EmbeddedSensorFirmwareImage, "TERRO-TE 2-09.txt",
                                    "TERRO-TE 2.09", 10, 0, 209, 17408U, 950144, "@01100", 0x1100}),
-    [](const ::testing::TestParamInfo<EmbeddedCase>& info) {
-        return std::string(info.param.label);
+    [](const ::testing::TestParamInfo<EmbeddedCase>& named) {
+        return std::string(named.param.label);
     });
 
 TEST(EmbeddedFirmware, TheBuildCarriesTheImageOfItsKind) {

@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Phases, FaultMatrix,
                                            Drop{"BeforeTheVectors", "drop-at=vectors"},
                                            Drop{"DuringTheRestart", "drop-at=restart"},
                                            Drop{"DuringTheRestore", "drop-at=restore"}),
-                         [](const ::testing::TestParamInfo<Drop>& info) {
-                             return std::string(info.param.label);
+                         [](const ::testing::TestParamInfo<Drop>& named) {
+                             return std::string(named.param.label);
                          });
 
 } // namespace

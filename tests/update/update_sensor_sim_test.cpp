@@ -24,6 +24,22 @@ constexpr const char* kCalibration = "2.5000 0.1000 20.00";
 // loader, with room to spare; the sequence's own waits last only this long.
 constexpr auto kSensorBack = std::chrono::milliseconds(400);
 
+// A front end that asks the run to stop once the write is under way, as a
+// user's Ctrl-C would: the sensor's loader is left connected.
+class StopWhileWriting : public RecordingFrontEnd {
+public:
+    explicit StopWhileWriting(UpdateState& state) : state_(state) {}
+    void setProgress(int position) override {
+        RecordingFrontEnd::setProgress(position);
+        if (position > 40) {
+            state_.hooks.keepRunning = false;
+        }
+    }
+
+private:
+    UpdateState& state_;
+};
+
 class SensorUpdateTest : public UpdateSimTest {
 protected:
     void SetUp() override {
@@ -132,19 +148,7 @@ TEST_F(SensorUpdateTest, AWholeUpdateKeepsAddressCalibrationAndType) {
 // address and calibration from the settings file the first run left.
 TEST_F(SensorUpdateTest, ASensorWhoseLoaderIsConnectedIsFinishedFromTheSettingsFile) {
     startSensor("4TR");
-    class StopWhileWriting : public RecordingFrontEnd {
-    public:
-        explicit StopWhileWriting(UpdateState& s) : state_(s) {}
-        void setProgress(int position) override {
-            RecordingFrontEnd::setProgress(position);
-            if (position > 40) {
-                state_.hooks.keepRunning = false;
-            }
-        }
-
-    private:
-        UpdateState& state_;
-    } stopping(state);
+    StopWhileWriting stopping(state);
     state.hooks.frontEnd = &stopping;
     ASSERT_EQ(run(kSensorUpdate).result, -40);
     ASSERT_TRUE(settingsFileExists());
@@ -167,18 +171,7 @@ TEST_F(SensorUpdateTest, ASensorWhoseLoaderIsConnectedIsFinishedFromTheSettingsF
 
 TEST_F(SensorUpdateTest, AConnectedLoaderWithoutASettingsFileStillEndsWithOne) {
     startSensor("4TR");
-    class StopWhileWriting : public RecordingFrontEnd {
-    public:
-        explicit StopWhileWriting(UpdateState& s) : state_(s) {}
-        void setProgress(int position) override {
-            if (position > 40) {
-                state_.hooks.keepRunning = false;
-            }
-        }
-
-    private:
-        UpdateState& state_;
-    } stopping(state);
+    StopWhileWriting stopping(state);
     state.hooks.frontEnd = &stopping;
     ASSERT_EQ(run(kSensorUpdate).result, -40);
     std::filesystem::remove(state.settingsFilePath);
@@ -247,8 +240,8 @@ TEST_P(SensorTypeQuestion, IsAskedForAnotherTypeAndCancelErasesNothing) {
 INSTANTIATE_TEST_SUITE_P(Answers, SensorTypeQuestion,
                          ::testing::Values(TypeCase{"Cancel", "TX-TM", false, -40, "}"},
                                            TypeCase{"OK", "TX-TM", true, 1, "z"}),
-                         [](const ::testing::TestParamInfo<TypeCase>& info) {
-                             return std::string(info.param.label);
+                         [](const ::testing::TestParamInfo<TypeCase>& named) {
+                             return std::string(named.param.label);
                          });
 
 // The checks before the sensor is touched: what each shows and returns.
@@ -330,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Batteries Too Low",
                     "The battery power in the TCD is too low!\n\nPlease replace the batteries "
                     "before running this updater."}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) {
-        return std::string(info.param.label);
+    [](const ::testing::TestParamInfo<RefusalCase>& named) {
+        return std::string(named.param.label);
     });
 
 TEST_F(SensorUpdateTest, AFieldCheck123OfRevisionBRelaysTheUpdate) {
