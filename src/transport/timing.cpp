@@ -7,24 +7,6 @@
 
 namespace {
 
-// The hook belongs to the front end's thread; the pair is swapped as a whole.
-struct PumpHook {
-    MessagePumpHook hook = nullptr;
-    void* context = nullptr;
-};
-std::mutex gPumpHookLock;
-PumpHook gPumpHook;
-
-PumpHook LoadPumpHook() {
-    std::lock_guard guard(gPumpHookLock);
-    return gPumpHook;
-}
-
-void StorePumpHook(PumpHook value) {
-    std::lock_guard guard(gPumpHookLock);
-    gPumpHook = value;
-}
-
 struct WaitRecording {
     WaitRecorder recorder = nullptr;
     void* context = nullptr;
@@ -55,23 +37,18 @@ std::uint32_t MsClock() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
 }
 
-void SetMessagePumpHook(MessagePumpHook hook, void* context) {
-    StorePumpHook(PumpHook{hook, context});
-}
-
 void SetWaitRecorder(WaitRecorder recorder, void* context) {
     std::lock_guard guard(gWaitRecordingLock);
     gWaitRecording = WaitRecording{recorder, context};
 }
 
-int MsWait(std::uint32_t milliseconds) {
+int MsWait(std::uint32_t milliseconds, const MessagePump* pump) {
     RecordWait(milliseconds);
-    return MsPollWait(milliseconds);
+    return MsPollWait(milliseconds, pump);
 }
 
-int MsPollWait(std::uint32_t milliseconds) {
-    const PumpHook pump = LoadPumpHook();
-    if (milliseconds < kPumpingWaitMs || pump.hook == nullptr) {
+int MsPollWait(std::uint32_t milliseconds, const MessagePump* pump) {
+    if (milliseconds < kPumpingWaitMs || pump == nullptr || pump->serve == nullptr) {
         SleepMs(milliseconds);
         return 0;
     }
@@ -81,7 +58,7 @@ int MsPollWait(std::uint32_t milliseconds) {
         if (elapsed >= milliseconds) {
             return 0;
         }
-        pump.hook(pump.context, milliseconds - elapsed);
+        pump->serve(pump->context, milliseconds - elapsed);
     }
 }
 

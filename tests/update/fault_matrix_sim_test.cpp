@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_P(FaultMatrix, TheNextRunFinishesTheUpdate) {
-    SimConfig config = Config("TCD", "1.03", "1.04");
+    SimConfig config = InstrumentConfig("TCD", "1.03", "1.04");
     config.faults = {GetParam().fault};
     start(config);
     for (const auto& [key, value] : settings_) {

@@ -60,7 +60,7 @@ protected:
     // "5" and whose calibration is kCalibration.
     void startSensor(const std::string& model, std::vector<std::string> faults = {},
                      const std::string& commType = "TCD", const std::string& commVersion = "1.03") {
-        SimConfig config = Config(commType, commVersion);
+        SimConfig config = InstrumentConfig(commType, commVersion);
         config.sensorType = model;
         config.faults = std::move(faults);
         config.transcriptPath = data.file("transcript.txt");
@@ -261,7 +261,7 @@ class SensorRefusals : public SensorUpdateTest,
 
 TEST_P(SensorRefusals, StopBeforeTheSensorIsTouched) {
     const RefusalCase& c = GetParam();
-    SimConfig config = Config(c.commType, c.commVersion);
+    SimConfig config = InstrumentConfig(c.commType, c.commVersion);
     const bool commDevice = std::string(c.commType) == "TCD" || std::string(c.commType) == "FC";
     config.sensorType = commDevice ? "4TR" : ""; // only a comm device has one
     config.hardwareRevision = c.revision;
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(SensorUpdateTest, AFieldCheck123OfRevisionBRelaysTheUpdate) {
-    SimConfig config = Config("FC", "1.23");
+    SimConfig config = InstrumentConfig("FC", "1.23");
     config.sensorType = "4TR";
     config.hardwareRevision = "B";
     start(config);
@@ -338,7 +338,7 @@ TEST_F(SensorUpdateTest, AFieldCheck123OfRevisionBRelaysTheUpdate) {
 }
 
 TEST_F(SensorUpdateTest, ANewerSensorIsAskedAboutAndCancelErasesNothing) {
-    SimConfig config = Config("TCD", "1.03");
+    SimConfig config = InstrumentConfig("TCD", "1.03");
     config.sensorType = "4TR";
     config.sensorVersion = "2.10";
     start(config);
