@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build and the tests need, when missing, and
+# any named on the command line.
 # Quiet, non-interactive and idempotent; nothing comes from anywhere but Debian.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format srecord)
+# Extra packages a caller needs (tools/test-windows.sh) come as arguments.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format srecord "$@")
 
 missing=()
 for p in "${packages[@]}"; do
