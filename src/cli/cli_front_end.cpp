@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -61,9 +62,9 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-CliFrontEnd::CliFrontEnd(CliFrontEndOptions options, std::atomic<bool>* stop,
-                         const volatile std::sig_atomic_t* interrupted)
-    : options_(options), keepRunning_(stop), interrupted_(interrupted) {}
+CliFrontEnd::CliFrontEnd(CliFrontEndOptions options, std::atomic<bool>* keepRunning,
+                         std::function<bool()> interrupted)
+    : options_(options), keepRunning_(keepRunning), interrupted_(std::move(interrupted)) {}
 
 void CliFrontEnd::json(const std::string& object) {
     std::printf("%s\n", object.c_str());
@@ -172,7 +173,7 @@ void CliFrontEnd::controlsBack() {
 }
 
 void CliFrontEnd::pump(unsigned maxWaitMs) {
-    if (*interrupted_ != 0) {
+    if (interrupted_ && interrupted_()) {
         *keepRunning_ = false;
     }
     // Short slices, so that Ctrl-C is seen within a tenth of a second.

@@ -8,8 +8,8 @@
 #include "update/front_end.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 struct CliFrontEndOptions {
@@ -20,9 +20,10 @@ struct CliFrontEndOptions {
 
 class CliFrontEnd : public UpdateFrontEnd {
 public:
-    // `stop` is made false once `interrupted` is set (by the Ctrl-C handler).
-    CliFrontEnd(CliFrontEndOptions options, std::atomic<bool>* stop,
-                const volatile std::sig_atomic_t* interrupted);
+    // `keepRunning` is made false once `interrupted` says so (Ctrl-C), at the
+    // run's next report or wait.
+    CliFrontEnd(CliFrontEndOptions options, std::atomic<bool>* keepRunning,
+                std::function<bool()> interrupted);
 
     void notice(std::string_view text, std::string_view title, NoticeKind kind) override;
     bool ask(std::string_view text, std::string_view title) override;
@@ -48,7 +49,7 @@ private:
 
     CliFrontEndOptions options_;
     std::atomic<bool>* keepRunning_;
-    const volatile std::sig_atomic_t* interrupted_;
+    std::function<bool()> interrupted_;
     int shown_ = -1;         // the bar's last position shown
     bool barOnLine_ = false; // a "\r" bar is on the terminal's current line
     bool showBar_ = true;

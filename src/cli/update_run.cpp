@@ -2,6 +2,7 @@
 
 #include "cli/cli_front_end.h"
 #include "cli/cli_log.h"
+#include "cli/cli_platform.h"
 #include "cli/firmware_file.h"
 #include "cli/progress_bar.h"
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -88,13 +88,13 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     state.commPortName = *args.value("--port");
     state.portDisplayName = state.commPortName;
     state.dataFolder = CliDataFolder();
-    // The settings file goes there, also when --log put the log elsewhere.
-    std::error_code ignored;
-    std::filesystem::create_directories(state.dataFolder, ignored);
+    // The settings file is written there, whichever log file -v/--log chose.
+    std::error_code folderError;
+    std::filesystem::create_directories(state.dataFolder, folderError);
 
-    const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+    const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
     CliFrontEnd ui({args.flag("--json"), args.flag("--yes"), terminal}, &state.hooks.keepRunning,
-                   &gInterrupted);
+                   [] { return gInterrupted != 0; });
     state.hooks.frontEnd = &ui;
 
     ProgressBar loaderBar(stdout, terminal);

@@ -3,6 +3,7 @@
 // its new firmware's defaults), restored from the file and compared, setting
 // by setting, with what the instrument held before it was touched.
 
+#include "data_folder.h"
 #include "loader/make_ti_text.h"
 #include "programs.h"
 #include "support/temp_dir.h"
@@ -56,22 +57,6 @@ Settings StateSettings(const std::string& path) {
     }
     return settings;
 }
-
-// The data folder of quenbsl-cli, pointed into a test's own folder.
-class DataFolder {
-public:
-    DataFolder() { ::setenv("XDG_DATA_HOME", dir_.path().c_str(), 1); }
-    ~DataFolder() { ::unsetenv("XDG_DATA_HOME"); }
-    DataFolder(const DataFolder&) = delete;
-    DataFolder& operator=(const DataFolder&) = delete;
-    [[nodiscard]] std::string file(const std::string& name) const { return dir_.file(name); }
-    [[nodiscard]] std::filesystem::path history() const {
-        return dir_.path() / "Quenta" / "QuenBSL" / "history";
-    }
-
-private:
-    TempDir dir_;
-};
 
 struct TypeCase {
     const char* type;

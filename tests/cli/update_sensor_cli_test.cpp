@@ -2,11 +2,9 @@
 // sensor behind a TCD updated with the sensor image, its address and
 // calibration kept, and the command lines it refuses.
 
+#include "data_folder.h"
 #include "programs.h"
 
-#include "support/temp_dir.h"
-
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -21,13 +19,10 @@ bool Has(const Result& result, const std::string& piece) {
     return result.output.find(piece) != std::string::npos;
 }
 
-// The settings file goes to the data folder under XDG_DATA_HOME: a temporary one.
+// The settings file goes to a data folder of the test's own.
 class SensorUpdateCli : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); }
-    void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
-
-    TempDir data;
+    DataFolder data;
 };
 
 TEST_F(SensorUpdateCli, UpdatesTheSensorBehindATcdKeepingItsAddressAndCalibration) {

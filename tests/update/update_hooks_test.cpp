@@ -5,6 +5,7 @@
 
 #include "update/recording_front_end.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -91,7 +92,8 @@ TEST_F(RunControl, AFailedRunCleansUpAndGivesTheControlsBack) {
     EXPECT_EQ(ui.controlsGivenBack, 1);
     EXPECT_FALSE(state.busy);
     EXPECT_TRUE(state.newSerialNumber.empty());
-    EXPECT_EQ(state.settingsFilePath, "/nonexistent/TCD.settings.txt");
+    EXPECT_EQ(state.settingsFilePath,
+              (std::filesystem::path("/nonexistent") / "TCD.settings.txt").string());
 }
 
 } // namespace

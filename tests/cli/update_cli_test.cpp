@@ -1,0 +1,133 @@
+// quenbsl-cli update as a user or a factory script runs it against quenbsl-sim:
+// a whole update in JSON lines with its settings kept, questions without a
+// terminal, wrong command lines, and Ctrl-C in the middle of the write with
+// the update that finishes the job.
+
+#include "data_folder.h"
+#include "programs.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sstream>
+
+namespace {
+
+using programs::Cli;
+using programs::Result;
+using programs::Sim;
+
+bool Has(const Result& result, const std::string& piece) {
+    return result.output.find(piece) != std::string::npos;
+}
+
+// A factory script's run: JSON lines, the question answered by --yes, and
+// the settings kept across the update.
+TEST(CliUpdate, JsonLinesOfAWholeUpdateThatKeepsTheSettings) {
+    DataFolder data;
+    Sim sim({"--type", "TCD", "--version", "1.05", "--next-version", "1.04", "--setting",
+             "sn=TCD-88", "--setting", "name=VALLEY"});
+    const Result updated =
+        Cli({"update", "--port", sim.port(), "--json", "--yes", "--log", data.file("log.txt")});
+    EXPECT_EQ(updated.exitCode, 0) << updated.output;
+    std::istringstream lines(updated.output);
+    int objects = 0;
+    for (std::string line; std::getline(lines, line); ++objects) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.front(), '{') << line;
+        EXPECT_EQ(line.back(), '}') << line;
+    }
+    EXPECT_GT(objects, 20);
+    EXPECT_TRUE(Has(updated, "{\"event\":\"question\",\"title\":\"Newer Firmware\""));
+    EXPECT_TRUE(Has(updated, "\"answer\":\"ok\",\"answeredBy\":\"--yes\""));
+    EXPECT_TRUE(Has(updated, "{\"event\":\"progress\",\"position\":100}"));
+    EXPECT_TRUE(Has(updated, "{\"event\":\"result\",\"result\":1,\"success\":true,"));
+    const Result after =
+        Cli({"identify", "--port", sim.port(), "--settings", "--log", data.file("log.txt")});
+    EXPECT_TRUE(Has(after, "TCD 1.04")) << after.output;
+    EXPECT_TRUE(Has(after, "TCD-88")) << after.output;
+    EXPECT_TRUE(Has(after, "VALLEY")) << after.output;
+}
+
+// Without a terminal to ask on, a question is answered Cancel and nothing is erased.
+TEST(CliUpdate, AQuestionWithoutATerminalIsCancelled) {
+    DataFolder data;
+    Sim sim({"--type", "TCD", "--version", "1.05", "--next-version", "1.04"});
+    const Result refused = Cli({"update", "--port", sim.port(), "--log", data.file("log.txt")});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE(Has(refused, "[Newer Firmware]")) << refused.output;
+    EXPECT_TRUE(Has(refused, "(Cancel: no terminal to ask on; --yes answers OK)"))
+        << refused.output;
+    const Result after = Cli({"identify", "--port", sim.port(), "--log", data.file("log.txt")});
+    EXPECT_TRUE(Has(after, "TCD 1.05")) << after.output;
+}
+
+TEST(CliUpdate, WrongCommandLinesExitWith2) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"update"},
+        {"update", "--port", "/dev/null", "--rep", "--factory"},
+        {"update", "--port", "/dev/null", "--serial", "0123456789ABCDEF"},
+        {"update", "--port", "/dev/null", "extra"},
+        {"update", "--port", "/dev/null", "--colour"},
+    };
+    for (const auto& line : lines) {
+        const Result result = Cli(line);
+        EXPECT_EQ(result.exitCode, 2) << line.back() << ": " << result.output;
+        EXPECT_TRUE(Has(result, "Usage: quenbsl-cli update")) << result.output;
+    }
+}
+
+// Reads the child's output until `piece` appears; false when it ended first.
+bool ReadUntil(int fd, const std::string& piece, std::string* output) {
+    char buffer[512];
+    while (output->find(piece) == std::string::npos) {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 30000) <= 0) {
+            return false;
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        output->append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Ctrl-C in the write stops the loader; the instrument waits in it, and the
+// next update finishes the job with the settings from the settings file.
+TEST(CliUpdate, CtrlCStopsSafelyAndTheNextUpdateFinishes) {
+    DataFolder data;
+    const std::string state = data.file("sim.state");
+    std::string output;
+    {
+        // Paced, so that the write is still running when Ctrl-C comes.
+        Sim sim({"--type", "TCD", "--version", "1.03", "--state", state, "--setting", "sn=TCD-9",
+                 "--pace"});
+        programs::Spawned child = programs::Spawn(
+            QUENBSL_CLI, {"update", "--port", sim.port(), "--log", data.file("log.txt")});
+        ASSERT_TRUE(ReadUntil(child.output, "Uploading new firmware code...", &output)) << output;
+        ::kill(child.pid, SIGINT);
+        ReadUntil(child.output, "\x04", &output); // to the end
+        ::close(child.output);
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    }
+    EXPECT_NE(output.find("[Error -40]"), std::string::npos) << output;
+    EXPECT_NE(output.find("waits in its firmware loader"), std::string::npos) << output;
+    EXPECT_NE(output.find("TCD.settings.txt"), std::string::npos) << output;
+
+    // Plugged in again, unpaced: it still waits in its loader.
+    Sim sim({"--type", "TCD", "--state", state, "--next-version", "1.04"});
+    const Result finished = Cli({"update", "--port", sim.port(), "--log", data.file("log.txt")});
+    EXPECT_EQ(finished.exitCode, 0) << finished.output;
+    EXPECT_TRUE(Has(finished, "Successfully updated firmware in ")) << finished.output;
+    EXPECT_TRUE(Has(finished, "You may disconnect your TCD now.")) << finished.output;
+    const Result after =
+        Cli({"identify", "--port", sim.port(), "--settings", "--log", data.file("log.txt")});
+    EXPECT_TRUE(Has(after, "TCD 1.04")) << after.output;
+    EXPECT_TRUE(Has(after, "TCD-9")) << after.output;
+}
+
+} // namespace
