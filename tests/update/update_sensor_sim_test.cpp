@@ -4,6 +4,7 @@
 // device and the sensor that stop before anything is erased, and every text
 // they show.
 
+#include "update/settings_restore_pending.h"
 #include "update/update_sensor.h"
 #include "update/update_texts.h"
 
@@ -153,6 +154,8 @@ TEST_F(SensorUpdateTest, ASensorWhoseLoaderIsConnectedIsFinishedFromTheSettingsF
     ASSERT_EQ(run(kSensorUpdate).result, -40);
     ASSERT_TRUE(settingsFileExists());
     EXPECT_EQ(sim->setting("sensor.calibration"), "1.0000 0.0000 25.00"); // lost with the erase
+    // The file is the only copy now: marked, so that no run saves over it.
+    EXPECT_TRUE(SettingsRestorePending(state));
 
     state.hooks.frontEnd = &ui;
     ui.script({false}); // a question would be refused
@@ -164,6 +167,7 @@ TEST_F(SensorUpdateTest, ASensorWhoseLoaderIsConnectedIsFinishedFromTheSettingsF
     EXPECT_EQ(sim->setting("sensor.address"), "5");
     EXPECT_EQ(sim->setting("sensor.calibration"), kCalibration);
     EXPECT_FALSE(settingsFileExists());
+    EXPECT_FALSE(std::filesystem::exists(state.settingsFilePath + ".pending"));
     // First run: probe, save, loader; its clean-up ends the exchange. Second:
     // probe finds the loader connected, programs, relays again, ends.
     EXPECT_EQ(relayCharacters(), "][]`][`");
