@@ -28,6 +28,18 @@ const char* KindName(NoticeKind kind) {
     return "plain";
 }
 
+// Writes `text` to stderr after everything printed on stdout so far, and at
+// once: both streams often go to one file, and some C libraries buffer stderr.
+void ToStderr(const std::string& text) {
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::string Block(std::string_view title, std::string_view text) {
+    return "\n[" + std::string(title) + "]\n" + std::string(text) + "\n";
+}
+
 } // namespace
 
 std::string JsonString(std::string_view text) {
@@ -86,8 +98,7 @@ void CliFrontEnd::notice(std::string_view text, std::string_view title, NoticeKi
         return;
     }
     endBarLine();
-    std::fprintf(stderr, "\n[%.*s]\n%.*s\n\n", static_cast<int>(title.size()), title.data(),
-                 static_cast<int>(text.size()), text.data());
+    ToStderr(Block(title, text) + "\n");
 }
 
 bool CliFrontEnd::ask(std::string_view text, std::string_view title) {
@@ -95,8 +106,7 @@ bool CliFrontEnd::ask(std::string_view text, std::string_view title) {
     const char* how = "--yes";
     if (!options_.yes && options_.terminal) {
         endBarLine();
-        std::fprintf(stderr, "\n[%.*s]\n%.*s\nOK? [y/N] ", static_cast<int>(title.size()),
-                     title.data(), static_cast<int>(text.size()), text.data());
+        ToStderr(Block(title, text) + "OK? [y/N] ");
         std::string line;
         answer = static_cast<bool>(std::getline(std::cin, line)) &&
                  (line == "y" || line == "Y" || line == "yes");
@@ -110,10 +120,8 @@ bool CliFrontEnd::ask(std::string_view text, std::string_view title) {
              "\",\"answeredBy\":\"" + how + "\"}");
     } else if (!options_.terminal || options_.yes) {
         endBarLine();
-        std::fprintf(stderr, "\n[%.*s]\n%.*s\n(%s: %s)\n\n", static_cast<int>(title.size()),
-                     title.data(), static_cast<int>(text.size()), text.data(),
-                     answer ? "OK" : "Cancel",
-                     options_.yes ? "--yes" : "no terminal to ask on; --yes answers OK");
+        ToStderr(Block(title, text) + "(" + (answer ? "OK" : "Cancel") + ": " +
+                 (options_.yes ? "--yes" : "no terminal to ask on; --yes answers OK") + ")\n\n");
     }
     return answer;
 }
@@ -198,5 +206,5 @@ void CliFrontEnd::remark(const std::string& text) {
         return;
     }
     endBarLine();
-    std::fprintf(stderr, "%s\n", text.c_str());
+    ToStderr(text + "\n");
 }

@@ -69,8 +69,9 @@ std::string WhereItIs(const UpdateState& state, const std::string& command, bool
                    : std::string();
     case InstrumentState::InLoader:
         return std::string(interrupted ? "Stopped. " : "") + "The " + name +
-               " waits in its firmware loader and has no complete firmware. Run \"" + again +
-               "\" again to finish the update.";
+               " waits in its firmware loader; its firmware may be erased or partly written. Run "
+               "\"" +
+               again + "\" again to finish the update.";
     case InstrumentState::NewFirmware:
         return std::string(interrupted ? "Stopped. " : "") + "The " + name +
                " runs its new firmware, but the update did not finish.";

@@ -210,6 +210,10 @@ int IdentifyForUpdate(UpdateState& state) {
 }
 
 int ProgramInstrument(UpdateState& state) {
+    if (!state.hooks.keepRunning) {
+        // Asked to stop before the loader was started: the firmware is whole.
+        return kUpdateCancelled;
+    }
     QPDisconnect(state.profile);
     SetBar(state.hooks, kLoaderStartBar);
     Status(state, StatusStartingLoader());
@@ -222,12 +226,11 @@ int ProgramInstrument(UpdateState& state) {
         return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
     }
     StepBar(state.hooks);
-    if (!state.hooks.keepRunning) {
-        // Asked to stop before anything was erased: the firmware is whole.
-        BSLDisconnect(&state.loader);
-        return kUpdateCancelled;
-    }
+    // From here the instrument is in its loader until the vectors are written.
     state.instrumentState = InstrumentState::InLoader;
+    if (!state.hooks.keepRunning) {
+        return kUpdateCancelled; // nothing erased yet
+    }
     if (const int programmed = EraseAndProgram(state); programmed < 0) {
         return programmed;
     }

@@ -271,24 +271,44 @@ TEST_F(InstrumentUpdateTest, ARunWhoseRestoreFailedKeepsTheSettingsFile) {
     EXPECT_EQ(result.settingsKeptPath, data.file("TCD.settings.txt"));
 }
 
-// Asked to stop (a close, Ctrl-C), the loader ends its operation with -40.
+// A front end that asks to stop (a close, Ctrl-C) when a status line shows.
+struct StopAtStatus : RecordingFrontEnd {
+    std::atomic<bool>* keepRunning = nullptr;
+    std::string at;
+    void setStatus(std::string_view text) override {
+        RecordingFrontEnd::setStatus(text);
+        if (text == at) {
+            *keepRunning = false;
+        }
+    }
+};
+
+// Stopped during the write, the loader ends its operation with -40 and the
+// instrument waits in its loader.
 TEST_F(InstrumentUpdateTest, StoppingDuringTheWriteEndsWithMinus40) {
     start(InstrumentConfig("TCD", "1.03", "1.04"));
-    struct StopOnWrite : RecordingFrontEnd {
-        std::atomic<bool>* keepRunning = nullptr;
-        void setStatus(std::string_view text) override {
-            RecordingFrontEnd::setStatus(text);
-            if (text == "Uploading new firmware code...") {
-                *keepRunning = false;
-            }
-        }
-    } stopper;
+    StopAtStatus stopper;
     stopper.keepRunning = &state.hooks.keepRunning;
+    stopper.at = "Uploading new firmware code...";
     state.hooks.frontEnd = &stopper;
     const RunResult result = run(kInstrumentUpdate);
     EXPECT_EQ(result.result, -40);
     EXPECT_EQ(stopper.titles(), std::vector<std::string>{"Firmware Upload Error"});
     EXPECT_EQ(sim->mode(), SimMode::Loader);
+    EXPECT_EQ(state.instrumentState, InstrumentState::InLoader);
+}
+
+// Stopped before the loader starts, nothing is erased and no box is shown.
+TEST_F(InstrumentUpdateTest, StoppingBeforeTheLoaderLeavesTheFirmwareAlone) {
+    start(InstrumentConfig("TCD", "1.03", "1.04"));
+    StopAtStatus stopper;
+    stopper.keepRunning = &state.hooks.keepRunning;
+    stopper.at = "Saving settings for this TCD...";
+    state.hooks.frontEnd = &stopper;
+    EXPECT_EQ(run(kInstrumentUpdate).result, -40);
+    EXPECT_TRUE(stopper.boxes.empty());
+    EXPECT_EQ(sim->mode(), SimMode::Firmware);
+    EXPECT_EQ(state.instrumentState, InstrumentState::OldFirmware);
 }
 
 } // namespace
