@@ -58,6 +58,8 @@ constexpr OptionHelp kUpdateOptions[] = {
     {"--factory", "factory mode; includes --rep"},
     {"--serial SN", "write this serial number (1 to 15 characters) after programming"},
     {"--keep-data", "leave the stored measurements alone"},
+    {"--sensor", "update the digital sensor behind the comm device on PORT"},
+    {"--sensor-type T", "with --sensor: the sensor type, 4TR (default) or TX-TM"},
     {"--yes", "answer OK to every question (without it, questions need a terminal)"},
     {"--json", "one JSON object per line for every status, progress, notice, question, result"},
 };
@@ -84,8 +86,8 @@ constexpr std::array<CliCommand, 9> kCommands{{
     {"image", &RunImage, "[FILE]", "show a firmware image: the embedded one, or a TI-Text file",
      kImageOptions, "quenbsl-cli image \"VS4 2-00.txt\""},
     {"update", &RunUpdate,
-     "--port PORT [--firmware FILE] [--rep|--factory] [--serial SN] [--keep-data] [--yes] "
-     "[--json]",
+     "--port PORT [--firmware FILE] [--rep|--factory] [--serial SN] [--keep-data] "
+     "[--sensor [--sensor-type 4TR|TX-TM]] [--yes] [--json]",
      "the whole firmware update: checks, settings saved, program, settings restored, data erase",
      kUpdateOptions, "quenbsl-cli update --port /dev/ttyUSB0"},
     {"flash", &RunFlash, "--port PORT [--firmware FILE] [--quiet]",

@@ -61,7 +61,7 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
         return kExitUsage;
     }
     UpdateState state;
-    UpdateStateCreate(state, &log, DeviceType::TCD);
+    UpdateStateCreate(state, &log, options.type, options.image);
     state.commPortName = *args.value("--port");
     state.portDisplayName = state.commPortName;
     state.dataFolder = CliDataFolder();
