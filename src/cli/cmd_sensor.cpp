@@ -92,7 +92,7 @@ bool CanRelay(DeviceLink& link, const std::string& port) {
 
 bool SwitchRelay(DeviceLink& link, char character) {
     const bool written = QSWrite(link, &character, 1, nullptr) == 1;
-    MsWait(kSwitchSettleMs);
+    MsWait(kSwitchSettleMs, link.pump);
     return written;
 }
 

@@ -56,6 +56,11 @@ int RunUpdate(int argc, char** argv) {
             state.replaceSerialNumber = true;
             state.newSerialNumber = *serial;
         }
+        // The window warns at start-up; here the run is the start.
+        if (EraseWarningDue(state, static_cast<DeviceType>(state.loader.imageType)) &&
+            !state.dontEraseData) {
+            ShowEraseWarning(state);
+        }
         return kExitOk;
     };
     return RunFromCli(args, options);

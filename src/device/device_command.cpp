@@ -69,7 +69,7 @@ int DeviceCommand(DeviceLink& link, const char* command, char terminator, std::u
             }
             if (received == 0) {
                 ++silent;
-                MsWait(kSilentPauseMs);
+                MsWait(kSilentPauseMs, link.pump);
                 result = kDeviceSilent;
                 continue;
             }

@@ -59,7 +59,7 @@ int SendWake(DeviceLink& link) {
                           static_cast<int>(packet), static_cast<int>(kWakePackets));
             return kDeviceNoAnswer;
         }
-        MsWait(pause);
+        MsWait(pause, link.pump);
     }
     if (tooSlow) {
         ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),

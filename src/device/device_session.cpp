@@ -268,7 +268,7 @@ int DisconnectDevice(DeviceLink& link) {
             QSPurge(link, 1);
             QSWrite(link, "logout\r", 7, nullptr);
             DeviceTrace(link, "logout\r", true);
-            MsWait(kLogoutPauseMs);
+            MsWait(kLogoutPauseMs, link.pump);
             QSWrite(link, login, static_cast<std::uint32_t>(std::strlen(login)), nullptr);
             DeviceTrace(link, login, true);
             char answer[kQuietAnswerSize + 1] = {};

@@ -226,7 +226,7 @@ int DeviceSettings(DeviceLink& link, DeviceInfo* info, std::uint32_t* mask, int 
         }
         if (last < 0) {
             result = kDeviceSomeFailed;
-            MsWait(kAfterFailurePauseMs);
+            MsWait(kAfterFailurePauseMs, link.pump);
         }
         if (last == kDeviceNoAnswer) {
             if (reconnects >= link.tries || link.request.linkKind == kLinkRadio) {

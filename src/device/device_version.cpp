@@ -225,13 +225,13 @@ int VerCommand(DeviceLink& link, int skipShow) {
             const char* line = SkipCarriageReturns(answer);
             const char* end = std::strchr(line, '\r');
             if (end == nullptr) {
-                MsWait(kVerRetryPauseMs);
+                MsWait(kVerRetryPauseMs, link.pump);
                 continue;
             }
             if (!ParseVersionLine(info,
                                   std::string_view(line, static_cast<std::size_t>(end - line)))) {
                 result = kDeviceNotUnderstood;
-                MsWait(kVerRetryPauseMs);
+                MsWait(kVerRetryPauseMs, link.pump);
                 continue;
             }
             UpdateCapabilities(link);
@@ -251,12 +251,12 @@ int VerCommand(DeviceLink& link, int skipShow) {
                 settled = true;
             } else {
                 result = kDeviceLoaderWaiting;
-                MsWait(kLoaderWaitPauseMs);
+                MsWait(kLoaderWaitPauseMs, link.pump);
             }
         } else if (exchange == kDeviceErrorAnswer) {
             if (result == kDeviceOk) {
                 result = kDeviceNotUnderstood;
-                MsWait(kVerRetryPauseMs);
+                MsWait(kVerRetryPauseMs, link.pump);
                 continue;
             }
             // An error answer after an earlier failure: the old logger firmware.

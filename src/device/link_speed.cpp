@@ -65,7 +65,7 @@ int SetBaudCommand(DeviceLink& link, std::uint32_t baud) {
             }
             result = kDeviceNoAnswer;
             if (link.hostBaud == kDefaultBaud) {
-                MsWait(kSlowHostPauseMs);
+                MsWait(kSlowHostPauseMs, link.pump);
             }
             continue;
         }
@@ -96,6 +96,6 @@ int SetBaudCommand(DeviceLink& link, std::uint32_t baud) {
                       "SetBaudCommand failed with error %d (%d ms)", result,
                       static_cast<int>(MsClock() - start));
     }
-    MsWait(kAfterBaudPauseMs);
+    MsWait(kAfterBaudPauseMs, link.pump);
     return result;
 }

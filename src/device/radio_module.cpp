@@ -164,6 +164,6 @@ int Rx1Config(DeviceLink& link, std::int32_t* channel, std::int32_t* subchannel,
                       sinceStart());
     }
     *mask = done;
-    MsWait(kAfterConfigPauseMs);
+    MsWait(kAfterConfigPauseMs, link.pump);
     return result;
 }

@@ -234,9 +234,9 @@ int RadioThroughTerm(DeviceLink& link, std::int32_t* channel, std::int32_t* subc
     QSPurge(link, 1);
     QSWrite(link, "term\r", 5, nullptr);
     DeviceTrace(link, "term\r", true);
-    MsWait(kTermPauseMs);
+    MsWait(kTermPauseMs, link.pump);
     const int result = Rx1Config(link, channel, subchannel, version, direction, mask);
-    MsWait(kTermPauseMs);
+    MsWait(kTermPauseMs, link.pump);
     char answer[kRadioAnswerSize] = {};
     std::uint32_t length = sizeof answer;
     DeviceCommand(link, "term\r", '>', kTermTimeoutMs, answer, &length, nullptr);

@@ -86,7 +86,7 @@ int BSLDisconnect(BSLContext* context) {
     }
     const int result = QSClose(*context);
     context->connected = false;
-    MsWait(kDisconnectSettleMs);
+    MsWait(kDisconnectSettleMs, context->pump);
     return result;
 }
 

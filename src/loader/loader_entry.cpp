@@ -47,7 +47,7 @@ int Step(BSLContext& context, const char* bytes, std::uint32_t ms, Answer& answe
     if (written < 0) {
         return written;
     }
-    MsWait(ms);
+    MsWait(ms, BSLPort(context).pump);
     const int read = Receive(context, answer);
     return read < 0 ? read : 0;
 }
@@ -177,7 +177,7 @@ int BSLCheck(BSLContext* context, const char* portName, std::uint32_t loaderBaud
         }
         context->connected = true;
     }
-    MsWait(kSettleMs);
+    MsWait(kSettleMs, BSLPort(*context).pump);
     Answer answer;
     if (const int failed = Step(*context, "\r", kPromptAnswerMs, answer); failed < 0) {
         return failed;
@@ -217,7 +217,7 @@ int BSLConnect(BSLContext* context, const char* portName, std::uint32_t loaderBa
         return opened;
     }
     context->connected = true;
-    MsWait(kSettleMs);
+    MsWait(kSettleMs, BSLPort(*context).pump);
 
     // Without a single try nothing was asked, so nothing may be reported as connected.
     int result = tries == 0 ? kBSLNoAttempt : 1;

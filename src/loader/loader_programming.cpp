@@ -244,7 +244,7 @@ int BSLSendVectors(BSLContext* context) {
     if (context == nullptr) {
         return kBSLBadParameter;
     }
-    MsWait(kVectorSettleMs);
+    MsWait(kVectorSettleMs, BSLPort(*context).pump);
     std::uint32_t words[kBSLVectorCount];
     for (std::size_t i = 0; i < kBSLVectorCount; ++i) {
         words[i] = static_cast<std::uint32_t>(context->vectors[i]) & 0xFFFF;

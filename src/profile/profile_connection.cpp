@@ -136,6 +136,6 @@ int QPDisconnect(ProfileContext& context) {
         DeviceCommand(context.link, "logout\r", '>', kLoginTimeoutMs, answer, &length, nullptr);
     }
     const int result = DisconnectDevice(context.link);
-    MsWait(kAfterDisconnectMs);
+    MsWait(kAfterDisconnectMs, context.link.pump);
     return result;
 }

@@ -50,7 +50,7 @@ int SensorPresent(Sdi12Context& context) {
         if (written < 0) {
             return written;
         }
-        MsWait(kRewakeGapMs);
+        MsWait(kRewakeGapMs, context.link->pump);
     }
     QSPurge(port, 1);
     context.answer.clear();
@@ -72,7 +72,7 @@ int Exchange(Sdi12Context& context, std::string_view command) {
             if (written < 0) {
                 return written;
             }
-            MsWait(kWakeSettleMs);
+            MsWait(kWakeSettleMs, context.link->pump);
             QSPurge(port, 1);
             context.answer.clear();
         }

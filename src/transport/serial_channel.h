@@ -5,6 +5,7 @@
 
 #include "base/fixed_text.h"
 #include "log/error_log.h"
+#include "transport/timing.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,9 @@ struct SerialChannel {
     std::uint32_t readLength = 0;
     // Storage behind readBufferOwned, released by QSClose.
     std::unique_ptr<char[]> ownedReadBuffer;
+    // Served during the long waits of every layer on this channel; not owned
+    // (the update run's hooks record). Null: waits only sleep.
+    const MessagePump* pump = nullptr;
 };
 
 int QSOpen(SerialChannel& channel, const char* name, std::uint32_t baud);

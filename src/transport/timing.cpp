@@ -2,28 +2,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <mutex>
 #include <thread>
 
 namespace {
-
-// The hook belongs to the front end's thread; the pair is swapped as a whole.
-struct PumpHook {
-    MessagePumpHook hook = nullptr;
-    void* context = nullptr;
-};
-std::mutex gPumpHookLock;
-PumpHook gPumpHook;
-
-PumpHook LoadPumpHook() {
-    std::lock_guard guard(gPumpHookLock);
-    return gPumpHook;
-}
-
-void StorePumpHook(PumpHook value) {
-    std::lock_guard guard(gPumpHookLock);
-    gPumpHook = value;
-}
 
 void SleepMs(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -37,13 +18,8 @@ std::uint32_t MsClock() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
 }
 
-void SetMessagePumpHook(MessagePumpHook hook, void* context) {
-    StorePumpHook(PumpHook{hook, context});
-}
-
-int MsWait(std::uint32_t milliseconds) {
-    const PumpHook pump = LoadPumpHook();
-    if (milliseconds < kPumpingWaitMs || pump.hook == nullptr) {
+int MsWait(std::uint32_t milliseconds, const MessagePump* pump) {
+    if (milliseconds < kPumpingWaitMs || pump == nullptr || pump->serve == nullptr) {
         SleepMs(milliseconds);
         return 0;
     }
@@ -53,7 +29,7 @@ int MsWait(std::uint32_t milliseconds) {
         if (elapsed >= milliseconds) {
             return 0;
         }
-        pump.hook(pump.context, milliseconds - elapsed);
+        pump->serve(pump->context, milliseconds - elapsed);
     }
 }
 

@@ -6,19 +6,22 @@
 // Monotonic milliseconds, truncated to 32 bits; take differences with unsigned arithmetic.
 std::uint32_t MsClock();
 
-// Waits `milliseconds`. Below 170 ms it only sleeps; from 170 ms on it keeps
-// the front end's events served through the message-pump hook while it waits.
-// Returns 0 when the time has passed.
-int MsWait(std::uint32_t milliseconds);
+// A front end that must stay responsive during long waits gives the contexts
+// of a run a pump: `serve` waits at most `maxWaitMs` for the front end's
+// events and dispatches them. The run owns it; every channel of the run points
+// at it, so two runs on two ports each serve their own.
+struct MessagePump {
+    void (*serve)(void* context, std::uint32_t maxWaitMs) = nullptr;
+    void* context = nullptr;
+};
+
+// Waits `milliseconds`. Below 170 ms, or without a pump, it only sleeps; from
+// 170 ms on it keeps the front end's events served through `pump` while it
+// waits. Returns 0 when the time has passed.
+int MsWait(std::uint32_t milliseconds, const MessagePump* pump = nullptr);
 
 // Seconds to add to a UTC count to get local wall-clock time, daylight hour included.
 std::int32_t LocalUtcOffset();
 
-// A front end that must stay responsive during long waits installs a hook that
-// waits at most `maxWaitMs` for its events and dispatches them (the Qt window
-// serves its event loop). Without a hook, MsWait sleeps. Pass null to remove it.
-using MessagePumpHook = void (*)(void* context, std::uint32_t maxWaitMs);
-void SetMessagePumpHook(MessagePumpHook hook, void* context);
-
-// Long waits go through the hook from this many milliseconds on.
+// Long waits go through the pump from this many milliseconds on.
 inline constexpr std::uint32_t kPumpingWaitMs = 170;

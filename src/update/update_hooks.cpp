@@ -20,7 +20,19 @@ void ServePending(UpdateHooks& hooks) {
     }
 }
 
+// The message pump of the lower layers' waits: the front end's own.
+void ServeFrontEnd(void* context, std::uint32_t maxWaitMs) {
+    auto& hooks = *static_cast<UpdateHooks*>(context);
+    if (hooks.frontEnd != nullptr) {
+        hooks.frontEnd->pump(maxWaitMs);
+    } else {
+        MsWait(maxWaitMs);
+    }
+}
+
 } // namespace
+
+UpdateHooks::UpdateHooks() : pump{&ServeFrontEnd, this} {}
 
 bool UpdateProgress(UpdateHooks& hooks, std::uint32_t /*total*/, std::uint32_t /*done*/,
                     int /*phase*/, char operation) {
@@ -47,17 +59,12 @@ void UpdateWait(UpdateHooks& hooks, std::uint32_t ms) {
         hooks.sleep(ms);
         return;
     }
-    if (hooks.frontEnd == nullptr) {
-        MsWait(ms);
-        return;
-    }
-    const std::uint32_t start = MsClock();
-    for (std::uint32_t elapsed = 0; elapsed < ms; elapsed = MsClock() - start) {
-        hooks.frontEnd->pump(ms - elapsed);
-    }
+    MsWait(ms, &hooks.pump);
 }
 
 void AttachHooks(UpdateHooks& hooks, BSLContext& loader, DeviceLink& link) {
+    loader.pump = &hooks.pump;
+    link.pump = &hooks.pump;
     loader.progressHook = [&hooks](std::uint32_t total, std::uint32_t done, int phase,
                                    char operation) {
         return UpdateProgress(hooks, total, done, phase, operation);

@@ -9,13 +9,21 @@
 
 #include "device/device_link.h"
 #include "loader/bsl_context.h"
+#include "transport/timing.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 
 struct UpdateHooks {
+    UpdateHooks();
+    UpdateHooks(const UpdateHooks&) = delete; // the contexts point at it
+    UpdateHooks& operator=(const UpdateHooks&) = delete;
+
     UpdateFrontEnd* frontEnd = nullptr;
+    // Served by every long wait of the lower layers on the run's channels:
+    // lets the front end handle its events.
+    MessagePump pump;
     // False asks the loader to stop at its next report (it returns -40). Set
     // by another thread (a close or Ctrl-C), read by the run.
     std::atomic<bool> keepRunning{true};
@@ -41,5 +49,6 @@ void StepBar(UpdateHooks& hooks, int by = 2);
 // A wait of the sequence itself, through the sleep seam.
 void UpdateWait(UpdateHooks& hooks, std::uint32_t ms);
 
-// Points the loader's and the device link's progress reports at `hooks`.
+// Points the loader's and the device link's progress reports and the
+// pump of their waits at `hooks`.
 void AttachHooks(UpdateHooks& hooks, BSLContext& loader, DeviceLink& link);

@@ -15,15 +15,16 @@ void CountCall(void* context, std::uint32_t maxWaitMs) {
 
 TEST(Timing, OnlyWaitsOf170MsAndMoreServeTheMessagePump) {
     int calls = 0;
-    SetMessagePumpHook(&CountCall, &calls);
-    EXPECT_EQ(MsWait(169), 0);
+    const MessagePump pump{&CountCall, &calls};
+    EXPECT_EQ(MsWait(169, &pump), 0);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(MsWait(170), 0);
+    EXPECT_EQ(MsWait(170, &pump), 0);
     EXPECT_GT(calls, 0);
-    SetMessagePumpHook(nullptr, nullptr);
     calls = 0;
     EXPECT_EQ(MsWait(200), 0);
     EXPECT_EQ(calls, 0);
+    const MessagePump empty{};
+    EXPECT_EQ(MsWait(200, &empty), 0);
 }
 
 TEST(Timing, MsWaitReturnsOnlyAfterItsTime) {

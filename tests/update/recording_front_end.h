@@ -5,9 +5,12 @@
 
 #include "update/front_end.h"
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class RecordingFrontEnd : public UpdateFrontEnd {
@@ -58,7 +61,13 @@ public:
         std::lock_guard guard(lock_);
         ++controlsGivenBack;
     }
-    void pump(unsigned) override {}
+    // Counts the waits served; sleeps a little so a waiting loop does not spin.
+    void pump(unsigned maxWaitMs) override {
+        if (maxWaitMs > 0) {
+            ++waitsServed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(maxWaitMs < 10 ? maxWaitMs : 10));
+        }
+    }
 
     // The titles of the boxes shown, in order.
     [[nodiscard]] std::vector<std::string> titles() const {
@@ -75,6 +84,7 @@ public:
     std::vector<std::string> connectLabels;
     bool statusShown = false;
     int controlsGivenBack = 0;
+    std::atomic<int> waitsServed{0};
 
 private:
     std::mutex lock_;

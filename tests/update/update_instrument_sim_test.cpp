@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(InstrumentUpdateTest, AWholeUpdateKeepsTheSettings) {
-    start(Config("TCD", "1.03", "1.04"));
+    start(InstrumentConfig("TCD", "1.03", "1.04"));
     sim->setSetting("sn", "TCD/4711");
     sim->setSetting("name", "ROOFTOP");
 
@@ -68,13 +68,14 @@ TEST_F(InstrumentUpdateTest, AWholeUpdateKeepsTheSettings) {
     EXPECT_EQ(ui.controlsGivenBack, 1);
     EXPECT_FALSE(state.busy);
     EXPECT_EQ(waits.front(), 7000U); // the TCD's restart wait
+    EXPECT_GT(ui.waitsServed, 0);    // the lower layers' long waits served the front end
     EXPECT_TRUE(
         log.contains("Finished updating device in " + std::to_string(result.seconds) + " seconds"));
 }
 
 // The bar follows the positions the users know, from 0 through the write to 100.
 TEST_F(InstrumentUpdateTest, TheBarMovesThroughItsPositions) {
-    start(Config("TCD", "1.03", "1.04"));
+    start(InstrumentConfig("TCD", "1.03", "1.04"));
     run(kInstrumentUpdate);
     const std::vector<int>& bar = ui.bar;
     ASSERT_GE(bar.size(), 10U);
@@ -99,13 +100,17 @@ struct RefusalCase {
     const char* title; // of the one box shown; "" for none
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusedBeforeErasing : public InstrumentUpdateTest,
                              public ::testing::WithParamInterface<RefusalCase> {};
 
 // Every one of these ends before the instrument's loader was started.
 TEST_P(RefusedBeforeErasing, EndsWithItsBoxAndErasesNothing) {
     const RefusalCase& c = GetParam();
-    SimConfig config = Config(c.type, c.version);
+    SimConfig config = InstrumentConfig(c.type, c.version);
     config.faults = c.faults;
     start(config);
     sim->setSetting("sn", "KEEP-1");
@@ -138,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstrumentUpdateTest, AWrongTypeIsNamedInItsBox) {
-    start(Config("KV30", "1.03"));
+    start(InstrumentConfig("KV30", "1.03"));
     run(kInstrumentUpdate);
     ASSERT_EQ(ui.boxes.size(), 1U);
     EXPECT_EQ(ui.boxes[0].text,
@@ -150,7 +155,7 @@ TEST_F(InstrumentUpdateTest, AWrongTypeIsNamedInItsBox) {
 // 10 % and a reading without a number go on; only below 10 % stops.
 TEST_F(InstrumentUpdateTest, ABatteryOfTenPercentOrUnreadableGoesOn) {
     for (const char* fault : {"battery=10", "battery=unreadable"}) {
-        SimConfig config = Config("TCD", "1.03", "1.04");
+        SimConfig config = InstrumentConfig("TCD", "1.03", "1.04");
         config.faults = {fault};
         start(config);
         EXPECT_EQ(run(kInstrumentUpdate).result, 1) << fault;
@@ -159,7 +164,7 @@ TEST_F(InstrumentUpdateTest, ABatteryOfTenPercentOrUnreadableGoesOn) {
 }
 
 TEST_F(InstrumentUpdateTest, ANewerVersionAcceptedIsProgrammed) {
-    start(Config("TCD", "1.05", "1.04"));
+    start(InstrumentConfig("TCD", "1.05", "1.04"));
     ui.script({true});
     EXPECT_EQ(run(kInstrumentUpdate).result, 1);
     ASSERT_EQ(ui.boxes.size(), 1U);
@@ -170,7 +175,7 @@ TEST_F(InstrumentUpdateTest, ANewerVersionAcceptedIsProgrammed) {
 
 // A corrupt new firmware ends the run; the settings file stays for the next one.
 TEST_F(InstrumentUpdateTest, ACorruptNewFirmwareKeepsTheSettingsFile) {
-    SimConfig config = Config("TCD", "1.03", "1.04");
+    SimConfig config = InstrumentConfig("TCD", "1.03", "1.04");
     config.faults = {"corrupt-code"};
     start(config);
     const RunResult result = run(kInstrumentUpdate);
@@ -183,7 +188,7 @@ TEST_F(InstrumentUpdateTest, ACorruptNewFirmwareKeepsTheSettingsFile) {
 // A logger whose data memory reports errors: the update is done, the data not erased.
 TEST_F(InstrumentUpdateTest, ABrokenDataMemoryEndsWithItsBox) {
     useImage("KV30 1-05.txt");
-    SimConfig config = Config("KV30", "1.03", "1.05");
+    SimConfig config = InstrumentConfig("KV30", "1.03", "1.05");
     config.faults = {"broken-dataflash"};
     start(config);
     EXPECT_EQ(run(kInstrumentUpdate).result, -65);
@@ -195,7 +200,7 @@ TEST_F(InstrumentUpdateTest, ABrokenDataMemoryEndsWithItsBox) {
 // Rep mode: settings that cannot be saved are given up after the question,
 // and only the replacement serial number is written after programming.
 TEST_F(InstrumentUpdateTest, RepModeWithoutSettingsWritesOnlyTheNewSerialNumber) {
-    start(Config("TCD", "1.03", "1.04"));
+    start(InstrumentConfig("TCD", "1.03", "1.04"));
     sim->setSetting("name", "OLDNAME");
     const std::string blocker = data.file("not-a-folder");
     std::ofstream(blocker) << "x";
@@ -214,7 +219,7 @@ TEST_F(InstrumentUpdateTest, RepModeWithoutSettingsWritesOnlyTheNewSerialNumber)
 }
 
 TEST_F(InstrumentUpdateTest, WithoutRepModeAFailedSaveStopsBeforeErasing) {
-    start(Config("TCD", "1.03", "1.04"));
+    start(InstrumentConfig("TCD", "1.03", "1.04"));
     const std::string blocker = data.file("not-a-folder");
     std::ofstream(blocker) << "x";
     state.dataFolder = blocker;
@@ -226,7 +231,7 @@ TEST_F(InstrumentUpdateTest, WithoutRepModeAFailedSaveStopsBeforeErasing) {
 // A run cut short in the write leaves the instrument in its loader; the next
 // run programs it without the checks and restores the settings from the file.
 TEST_F(InstrumentUpdateTest, TheNextRunFinishesFromTheLoaderAndTheSettingsFile) {
-    SimConfig config = Config("TCD", "1.03", "1.04");
+    SimConfig config = InstrumentConfig("TCD", "1.03", "1.04");
     config.faults = {"drop-at=write"};
     start(config);
     sim->setSetting("sn", "TCD/99");
@@ -250,7 +255,7 @@ TEST_F(InstrumentUpdateTest, TheNextRunFinishesFromTheLoaderAndTheSettingsFile) 
 // A restore that fails shows its box, the run still succeeds, and the settings
 // file is kept because it is the only full copy.
 TEST_F(InstrumentUpdateTest, ARunWhoseRestoreFailedKeepsTheSettingsFile) {
-    SimConfig config = Config("TCD", "1.03", "1.04");
+    SimConfig config = InstrumentConfig("TCD", "1.03", "1.04");
     config.faults = {"drop-at=write"};
     start(config);
     sim->setSetting("sn", "TCD/5");
@@ -268,7 +273,7 @@ TEST_F(InstrumentUpdateTest, ARunWhoseRestoreFailedKeepsTheSettingsFile) {
 
 // Asked to stop (a close, Ctrl-C), the loader ends its operation with -40.
 TEST_F(InstrumentUpdateTest, StoppingDuringTheWriteEndsWithMinus40) {
-    start(Config("TCD", "1.03", "1.04"));
+    start(InstrumentConfig("TCD", "1.03", "1.04"));
     struct StopOnWrite : RecordingFrontEnd {
         std::atomic<bool>* keepRunning = nullptr;
         void setStatus(std::string_view text) override {

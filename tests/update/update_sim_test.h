@@ -6,6 +6,7 @@
 #include "update/app_state.h"
 #include "update/run_control.h"
 
+#include "sim/sim_host.h"
 #include "sim/simulator.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -28,15 +29,6 @@ protected:
     void TearDown() override {
         UpdateStateFree(state);
         sim.reset();
-    }
-
-    static SimConfig Config(const std::string& type, const std::string& version,
-                            const std::string& next = "") {
-        SimConfig config;
-        config.type = type;
-        config.version = version;
-        config.nextVersion = next;
-        return config;
     }
 
     void start(const SimConfig& config) {

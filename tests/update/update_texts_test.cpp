@@ -15,6 +15,10 @@ struct TextCase {
     const char* title;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BoxTexts : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(BoxTexts, AreExactly) {
