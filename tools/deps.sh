@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # Quiet, non-interactive and idempotent; nothing comes from anywhere but Debian.
+# Packages named as arguments are wanted too (tools/screenshot.sh asks for the
+# virtual X server and the capture tool).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format srecord)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format srecord
+          qt6-base-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do
