@@ -30,6 +30,8 @@ void MainWindow::btnStartClick() {
     btnStart_->setEnabled(false);
     btnClose_->setEnabled(false);
     updateFirmware1_->setEnabled(false);
+    // The image a run sends is never replaced under it.
+    openFirmwareFile1_->setEnabled(false);
     // The press returns to the event loop and the window repaints first.
     timerStart_.start();
 }
@@ -70,6 +72,7 @@ void MainWindow::giveControlsBack() {
     // Enter now closes the window.
     makeDefault(btnClose_);
     updateFirmware1_->setEnabled(true);
+    openFirmwareFile1_->setEnabled(state_.repMode);
     promptforSerialNumber1_->setChecked(false);
     newSN_->hide();
     newSNstr_->hide();

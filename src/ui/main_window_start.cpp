@@ -74,7 +74,9 @@ void MainWindow::createObjects() {
     state_.hooks.frontEnd = &frontEnd_;
     state_.hooks.sleep = env_.sleep;
     if (build_.digitalSensorBuild) {
+        // The window is named after the sensor type it starts with.
         chooseSensorType(kSensor4TR);
+        state_.caption = CaptionFor(state_.instrumentName);
     }
     nameWindow();
 }
@@ -201,7 +203,6 @@ void MainWindow::chooseSensorType(std::uint8_t code) {
     n4TR1_->setChecked(state_.sensorType == kSensor4TR);
     txtm1_->setChecked(state_.sensorType == kSensorTXTM);
     state_.instrumentName = SensorTypeName(state_.sensorType);
-    state_.caption = CaptionFor(state_.instrumentName);
     userText1_->setText(Text("This utility updates " + state_.instrumentName + " firmware to"));
 }
 

@@ -34,13 +34,14 @@ TEST_F(WindowTest, StartUpdatesTheInstrumentAndEnterThenCloses) {
 
 TEST_F(WindowTest, CloseRequestsDuringARunAreRefusedAndTheRunGoesOn) {
     plugIn(Config("TCD", "1.03", "1.04"));
-    open();
+    open({"-rep"});
     window->show();
     QSignalSpy finished(window.get(), &MainWindow::runFinished);
     control<QPushButton>("btnStart")->click();
     EXPECT_FALSE(control<QPushButton>("btnStart")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("btnClose")->isEnabled());
     EXPECT_FALSE(control<QAction>("UpdateFirmware1")->isEnabled());
+    EXPECT_FALSE(control<QAction>("OpenFirmwareFile1")->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return text("lblConnect") == "Do NOT disconnect TCD until finished."; }, 10000));
     EXPECT_TRUE(window->running());
@@ -57,6 +58,7 @@ TEST_F(WindowTest, CloseRequestsDuringARunAreRefusedAndTheRunGoesOn) {
         EXPECT_EQ(box.text.rfind("The TCD Firmware Updater is updating your TCD!\n", 0), 0U);
     }
     EXPECT_EQ(text("statusText").rfind("Successfully updated firmware in ", 0), 0U);
+    EXPECT_TRUE(control<QAction>("OpenFirmwareFile1")->isEnabled());
     control<QAction>("Exit1")->trigger();
     EXPECT_FALSE(window->isVisible());
 }

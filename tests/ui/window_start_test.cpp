@@ -183,3 +183,40 @@ TEST_F(WindowTest, HelpAndAboutNameTheInstrument) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, TheSensorBuildNamesTheSensorTypeAndTheCommDevice) {
+    ports = {NamedPort("/dev/ttyS0")};
+    open({"-factory"}, kSensorBuild);
+    EXPECT_EQ(window->windowTitle().toStdString(), "4TR Sensor Firmware Updater");
+    EXPECT_EQ(window->state().instrumentName, "4TR Sensor");
+    EXPECT_EQ(text("userText1"), "This utility updates 4TR Sensor firmware to");
+    EXPECT_EQ(text("commLabel"), "Connect to TCD and Digital Sensor with Comm Port");
+    EXPECT_EQ(text("lblConnect"), "Connect TCD to computer comm port.");
+    EXPECT_EQ(std::filesystem::path(window->state().errorLog->fileName).filename(),
+              "4TR Sensor Firmware Updater.errors.txt");
+    for (const char* item : {"N3", "Set1", "N4TR1", "TXTM1"}) {
+        EXPECT_TRUE(control<QAction>(item)->isVisible()) << item;
+    }
+    EXPECT_FALSE(control<QAction>("Set1")->isEnabled());
+    EXPECT_TRUE(control<QAction>("N4TR1")->isChecked());
+
+    control<QAction>("TXTM1")->trigger();
+    EXPECT_EQ(window->state().sensorType, 125);
+    EXPECT_FALSE(control<QAction>("N4TR1")->isChecked());
+    EXPECT_TRUE(control<QAction>("TXTM1")->isChecked());
+    EXPECT_EQ(text("userText1"),
+              "This utility updates " + window->state().instrumentName + " firmware to");
+    EXPECT_NE(window->state().instrumentName, "4TR Sensor");
+    // The caption keeps the type the window started with.
+    EXPECT_EQ(window->windowTitle().toStdString(), "4TR Sensor Firmware Updater");
+}
+
+TEST_F(WindowTest, TheSensorItemsNeedFactoryMode) {
+    open({}, kSensorBuild);
+    EXPECT_FALSE(control<QAction>("N4TR1")->isVisible());
+    EXPECT_FALSE(control<QAction>("DontEraseData1")->isVisible());
+}
+
+} // namespace
