@@ -160,6 +160,15 @@ TEST_F(WindowTest, TheSerialNumberFieldAppearsWithItsMenuItem) {
     EXPECT_FALSE(window->state().replaceSerialNumber);
 }
 
+TEST_F(WindowTest, EscapePressesCloseAndTheWindowKeepsItsSize) {
+    open();
+    showActive();
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(WindowTest, HelpAndAboutNameTheInstrument) {
     open();
     control<QAction>("Help2")->trigger();
