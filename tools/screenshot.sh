@@ -11,7 +11,7 @@ bash tools/deps.sh xvfb imagemagick xdotool
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUEN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target quenbsl quenbsl-sim
 
-into_run=${1:-25}
+into_run=${1:-20}
 display=:$((90 + RANDOM % 100))
 xvfb_pid=""
 run_pid=""
