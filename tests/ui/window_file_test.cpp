@@ -24,7 +24,7 @@ TEST_F(FirmwareFileTest, AFileOfAnotherTypeSwitchesTheWindowToIt) {
     open({"-rep"});
     choose("KV30 3-12.txt");
     openFile();
-    EXPECT_TRUE(boxes.boxes.empty()) << ::testing::PrintToString(boxes.titles());
+    EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.titles());
     EXPECT_EQ(text("userText2"), "KV30 3.12");
     EXPECT_EQ(text("userText1"), "This utility updates Kv30 firmware to");
     EXPECT_EQ(text("commLabel"), "Connect to Kv30 with Comm Port");
@@ -37,22 +37,22 @@ TEST_F(FirmwareFileTest, AFileOfAnotherTypeSwitchesTheWindowToIt) {
     EXPECT_EQ(window->windowTitle().toStdString(), "TCD Firmware Updater");
     control<QAction>("Help2")->trigger();
     control<QAction>("About1")->trigger();
-    ASSERT_EQ(boxes.boxes.size(), 2U);
-    EXPECT_EQ(boxes.boxes[0].text.rfind("The TCD Firmware Updater replaces the firmware that "
-                                        "operates your Kv30.\n",
-                                        0),
+    ASSERT_EQ(boxes.shown().size(), 2U);
+    EXPECT_EQ(boxes.shown()[0].text.rfind("The TCD Firmware Updater replaces the firmware that "
+                                          "operates your Kv30.\n",
+                                          0),
               0U);
-    EXPECT_EQ(boxes.boxes[1].title, "About Kv30 Firmware Updater");
+    EXPECT_EQ(boxes.shown()[1].title, "About Kv30 Firmware Updater");
 }
 
 TEST_F(FirmwareFileTest, AFileNamingNoTypeStaysWithTheBuildsType) {
     open({"-rep"});
     choose("firmware.txt");
     openFile();
-    ASSERT_EQ(boxes.boxes.size(), 1U);
-    EXPECT_EQ(boxes.boxes[0].title, "File Name Error");
-    EXPECT_EQ(boxes.boxes[0].kind, NoticeKind::Warning);
-    EXPECT_EQ(boxes.boxes[0].text,
+    ASSERT_EQ(boxes.shown().size(), 1U);
+    EXPECT_EQ(boxes.shown()[0].title, "File Name Error");
+    EXPECT_EQ(boxes.shown()[0].kind, NoticeKind::Warning);
+    EXPECT_EQ(boxes.shown()[0].text,
               "The TCD Firmware Updater could not detirmine the instrument type\nfrom the file "
               "name \"firmware.txt\".\n\nInstrument type set to the default (for this build): "
               "\"TCD\".");
@@ -73,13 +73,14 @@ TEST_F(FirmwareFileTest, FilesThatCannotBeUsedAreNamedAndChangeNothing) {
     openFile();
     chosenFile.clear(); // cancelled
     openFile();
-    ASSERT_EQ(boxes.boxes.size(), 2U);
-    EXPECT_EQ(boxes.boxes[0].title, "File Error");
-    EXPECT_EQ(boxes.boxes[0].kind, NoticeKind::Error);
-    EXPECT_EQ(boxes.boxes[0].text, "The file \"notes.txt\" is not a valid firmware file.\n"
-                                   "Please choose a new firmware file to open.");
-    EXPECT_EQ(boxes.boxes[1].text, "The TCD Firmware Updater could not opening \"vanished.txt\".\n"
-                                   "Please try again.\nError -2");
+    ASSERT_EQ(boxes.shown().size(), 2U);
+    EXPECT_EQ(boxes.shown()[0].title, "File Error");
+    EXPECT_EQ(boxes.shown()[0].kind, NoticeKind::Error);
+    EXPECT_EQ(boxes.shown()[0].text, "The file \"notes.txt\" is not a valid firmware file.\n"
+                                     "Please choose a new firmware file to open.");
+    EXPECT_EQ(boxes.shown()[1].text,
+              "The TCD Firmware Updater could not opening \"vanished.txt\".\n"
+              "Please try again.\nError -2");
     EXPECT_EQ(text("userText2"), "TCD 1.04");
     EXPECT_FALSE(control<QPushButton>("btnStart")->isEnabled());
 }

@@ -6,8 +6,10 @@
 
 #include "ui/main_window.h"
 
+#include "sim/sim_host.h"
 #include "sim/simulator.h"
 #include "support/temp_dir.h"
+#include "update/recording_front_end.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +23,6 @@
 #include <QTest>
 
 #include <chrono>
-#include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -40,37 +41,20 @@ inline QApplication& TestApplication() {
     return *application;
 }
 
+// The window's boxes recorded by the update tests' recorder, which also
+// answers the questions from its script (OK once it runs out).
 class ScriptedBoxes : public MessageBoxes {
 public:
-    struct Box {
-        std::string text;
-        std::string title;
-        NoticeKind kind = NoticeKind::Plain;
-        bool question = false;
-    };
-
     void notice(QWidget*, const QString& text, const QString& title, NoticeKind kind) override {
-        boxes.push_back({text.toStdString(), title.toStdString(), kind, false});
+        record.notice(text.toStdString(), title.toStdString(), kind);
     }
     bool ask(QWidget*, const QString& text, const QString& title) override {
-        boxes.push_back({text.toStdString(), title.toStdString(), NoticeKind::Warning, true});
-        bool answer = true;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        return answer;
+        return record.ask(text.toStdString(), title.toStdString());
     }
-    [[nodiscard]] std::vector<std::string> titles() const {
-        std::vector<std::string> all;
-        for (const Box& box : boxes) {
-            all.push_back(box.title);
-        }
-        return all;
-    }
+    [[nodiscard]] const std::vector<RecordingFrontEnd::Box>& shown() const { return record.boxes; }
+    [[nodiscard]] std::vector<std::string> titles() const { return record.titles(); }
 
-    std::vector<Box> boxes;
-    std::deque<bool> answers; // the questions' answers in order; OK once they run out
+    RecordingFrontEnd record;
 };
 
 class WindowTest : public ::testing::Test {
@@ -110,14 +94,6 @@ protected:
         sim = std::make_unique<Simulator>(std::move(config));
         ASSERT_EQ(sim->start(), 0);
         ports = {NamedPort(sim->portPath())};
-    }
-    static SimConfig Config(const std::string& type, const std::string& version,
-                            const std::string& next = "") {
-        SimConfig config;
-        config.type = type;
-        config.version = version;
-        config.nextVersion = next;
-        return config;
     }
 
     // Start pressed, and the run waited for.

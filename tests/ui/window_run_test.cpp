@@ -9,12 +9,12 @@
 namespace {
 
 TEST_F(WindowTest, StartUpdatesTheInstrumentAndEnterThenCloses) {
-    plugIn(Config("TCD", "1.03", "1.04"));
+    plugIn(InstrumentConfig("TCD", "1.03", "1.04"));
     sim->setSetting("name", "ROOFTOP");
     open();
     showActive();
     ASSERT_TRUE(runThroughStart());
-    EXPECT_TRUE(boxes.boxes.empty()) << ::testing::PrintToString(boxes.titles());
+    EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.titles());
     EXPECT_TRUE(std::regex_match(text("statusText"),
                                  std::regex("Successfully updated firmware in [0-9]+ seconds\\.")))
         << text("statusText");
@@ -33,7 +33,7 @@ TEST_F(WindowTest, StartUpdatesTheInstrumentAndEnterThenCloses) {
 }
 
 TEST_F(WindowTest, CloseRequestsDuringARunAreRefusedAndTheRunGoesOn) {
-    plugIn(Config("TCD", "1.03", "1.04"));
+    plugIn(InstrumentConfig("TCD", "1.03", "1.04"));
     open({"-rep"});
     window->show();
     QSignalSpy finished(window.get(), &MainWindow::runFinished);
@@ -51,8 +51,8 @@ TEST_F(WindowTest, CloseRequestsDuringARunAreRefusedAndTheRunGoesOn) {
     control<QAction>("Exit1")->trigger();
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(finished.wait(120000));
-    ASSERT_EQ(boxes.boxes.size(), 2U) << ::testing::PrintToString(boxes.titles());
-    for (const auto& box : boxes.boxes) {
+    ASSERT_EQ(boxes.shown().size(), 2U) << ::testing::PrintToString(boxes.titles());
+    for (const auto& box : boxes.shown()) {
         EXPECT_EQ(box.title, "Don't Quit Now!");
         EXPECT_EQ(box.kind, NoticeKind::Warning);
         EXPECT_EQ(box.text.rfind("The TCD Firmware Updater is updating your TCD!\n", 0), 0U);
@@ -64,7 +64,7 @@ TEST_F(WindowTest, CloseRequestsDuringARunAreRefusedAndTheRunGoesOn) {
 }
 
 TEST_F(WindowTest, AFailedRunKeepsTheSettingsFileAndGivesTheControlsBack) {
-    SimConfig config = Config("TCD", "1.03", "1.04");
+    SimConfig config = InstrumentConfig("TCD", "1.03", "1.04");
     config.faults = {"no-loader"};
     plugIn(config);
     open({"-factory"});
@@ -72,8 +72,8 @@ TEST_F(WindowTest, AFailedRunKeepsTheSettingsFileAndGivesTheControlsBack) {
     control<QAction>("PromptforSerialNumber1")->trigger();
     control<QLineEdit>("newSNstr")->setText(QStringLiteral("TCD/1"));
     ASSERT_TRUE(runThroughStart());
-    ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(boxes.boxes.back().title, "Firmware Loader Error")
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().back().title, "Firmware Loader Error")
         << ::testing::PrintToString(boxes.titles());
     EXPECT_FALSE(control<QLabel>("statusText")->isVisible());
     EXPECT_EQ(control<QProgressBar>("statusBar")->value(), 0);

@@ -32,7 +32,7 @@ TEST_P(StartUp, ShowsTheMenusOfItsCommandLine) {
     EXPECT_TRUE(control<QPushButton>("btnStart")->isDefault());
     // The TCD keeps its data in an update, so no erase warning comes.
     QTest::qWait(600);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,8 +173,8 @@ TEST_F(WindowTest, HelpAndAboutNameTheInstrument) {
     open();
     control<QAction>("Help2")->trigger();
     control<QAction>("About1")->trigger();
-    ASSERT_EQ(boxes.boxes.size(), 2U);
-    const auto& help = boxes.boxes[0];
+    ASSERT_EQ(boxes.shown().size(), 2U);
+    const auto& help = boxes.shown()[0];
     EXPECT_EQ(help.title, "Help");
     EXPECT_EQ(help.kind, NoticeKind::Plain);
     EXPECT_EQ(help.text.rfind("The TCD Firmware Updater replaces the firmware that operates your "
@@ -183,7 +183,7 @@ TEST_F(WindowTest, HelpAndAboutNameTheInstrument) {
                               0),
               0U);
     EXPECT_EQ(help.text.find("WARNING: Updating"), std::string::npos);
-    const auto& about = boxes.boxes[1];
+    const auto& about = boxes.shown()[1];
     EXPECT_EQ(about.title, "About TCD Firmware Updater");
     EXPECT_EQ(about.kind, NoticeKind::Information);
     EXPECT_NE(about.text.find("\n\nQuenBSL Engine version " QUEN_VERSION
