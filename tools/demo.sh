@@ -7,6 +7,7 @@
 # with the same settings, stops the simulator and checks its flash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/sim_lib.sh
 
 bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUEN_BUILD_TESTS=OFF >/dev/null
@@ -31,21 +32,9 @@ build/bin/quenbsl-cli image | sed -n '1,7p'
 
 echo
 echo "== Starting a simulated TCD (firmware 1.03)"
-build/bin/quenbsl-sim --type TCD --version 1.03 --next-version 1.04 --pace \
-    --dump-memory "$work/flash.bin" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/^PORT //p' "$work/sim.out" | head -n 1)
-    [ -n "$port" ] && break
-    if ! kill -0 "$sim_pid" 2>/dev/null; then
-        cat "$work/sim.err" >&2
-        echo "demo: the simulator stopped before it gave its port" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-[ -n "$port" ] || { echo "demo: the simulator gave no port" >&2; exit 1; }
+start_sim build/bin/quenbsl-sim "$work/sim" --type TCD --version 1.03 --next-version 1.04 \
+    --pace --dump-memory "$work/flash.bin" || exit 1
+port=$sim_port
 echo "It answers on $port."
 
 echo
@@ -65,8 +54,7 @@ echo "== After the update the instrument reports"
 build/bin/quenbsl-cli identify --port "$port" --settings | tee "$work/after.txt" |
     grep -E 'Firmware version|Serial number|Name:' || true
 
-kill -INT "$sim_pid" 2>/dev/null || true
-wait "$sim_pid" 2>/dev/null || true
+stop_sim "$sim_pid"
 sim_pid=""
 
 echo
@@ -82,12 +70,7 @@ else
     echo "The TCD does not report 1.04 with its settings kept."
     exit 1
 fi
-# The simulated flash against srecord's own reading of the same TI-Text file,
-# outside the loader's area 0xFA00-0xFDFF that an update never touches.
-srec_cat "firmware/TCD 1-04.txt" -ti-txt -fill 0xFF 0 0x10000 -o "$work/expected.bin" -binary
-if [ -s "$work/flash.bin" ] &&
-    cmp -s -i $((0x1000)) -n $((0xFA00 - 0x1000)) "$work/flash.bin" "$work/expected.bin" &&
-    cmp -s -i $((0xFE00)) -n $((0x10000 - 0xFE00)) "$work/flash.bin" "$work/expected.bin"; then
+if flash_holds_image "$work/flash.bin" "firmware/TCD 1-04.txt"; then
     echo "The simulated TCD's flash holds firmware/TCD 1-04.txt exactly as srecord reads it."
 else
     echo "The simulated TCD's flash differs from firmware/TCD 1-04.txt."

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build and the tests need, when missing, and
+# any named on the command line (tools/test-windows.sh, tools/screenshot.sh).
 # Quiet, non-interactive and idempotent; nothing comes from anywhere but Debian.
-# Packages named as arguments are wanted too (tools/screenshot.sh asks for the
-# virtual X server and the capture tool).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format srecord

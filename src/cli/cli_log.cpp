@@ -1,6 +1,7 @@
 #include "cli/cli_log.h"
 
-#include <cstdlib>
+#include "cli/cli_platform.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -9,18 +10,6 @@ namespace {
 constexpr const char* kLogFileName = "TCD Firmware Updater.errors.txt";
 
 } // namespace
-
-std::string CliDataFolder() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        base = std::filesystem::temp_directory_path();
-    }
-    return (base / "Quenta" / "QuenBSL").string();
-}
 
 std::string CliLogPath(const Arguments& args) {
     if (const auto chosen = args.value("--log"); chosen && !chosen->empty()) {

@@ -3,13 +3,11 @@
 // per-user data folder, unless --log names another.
 
 #include "cli/arguments.h"
+#include "cli/cli_platform.h" // CliDataFolder, the folder the log goes to
 
 #include "log/error_log.h"
 
 #include <string>
-
-// The per-user data folder: $XDG_DATA_HOME (or ~/.local/share) + "Quenta/QuenBSL".
-std::string CliDataFolder();
 
 // --log FILE when given, otherwise "TCD Firmware Updater.errors.txt" in the data folder.
 std::string CliLogPath(const Arguments& args);

@@ -2,6 +2,7 @@
 // user confirmed it on the terminal (or gave --yes).
 
 #include "cli/arguments.h"
+#include "cli/cli_platform.h"
 #include "cli/commands.h"
 #include "cli/device_connect.h"
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -95,7 +95,7 @@ int RunEraseData(int argc, char** argv) {
         return Usage(problem);
     }
     const bool yes = args.flag("--yes");
-    if (!yes && ::isatty(STDIN_FILENO) == 0) {
+    if (!yes && !IsTerminal(stdin)) {
         return Usage("there is no terminal to confirm the erase on; add --yes to erase the "
                      "measurements without asking");
     }

@@ -236,22 +236,22 @@ int Show(const std::string& path) {
     std::printf("Settings of a %s (%s); a restore sends:\n", DeviceTypeName(type), path.c_str());
     std::string missing;
     for (const SettingsKey& key : SettingsKeysOf(type)) {
-        const bool sent = key.bit == 0 || (held & key.bit) != 0;
         std::size_t count = 0;
-        for (std::size_t index = 0;; ++index) {
+        for (std::size_t index = 0; index == 0 || key.numbered; ++index) {
             const std::string name = key.numbered
                                          ? std::string(SettingsNumberedKey(key.key, index).view())
                                          : std::string(key.key);
-            const auto value = SettingsValue(loaded, name);
-            if (!value || !SettingsValue(text, name) || (key.numbered && value->empty())) {
+            const auto raw = SettingsValue(text, name);
+            // A text key with an empty value counts as missing, a number as 0.
+            const bool sent = raw && (key.bit == 0 || key.numbered || (held & key.bit) != 0);
+            // A restore sends the value as loaded, cut to its field.
+            const auto value = sent ? SettingsValue(loaded, name) : raw;
+            if (!value || (value->empty() && (!sent || key.numbered))) {
                 break;
             }
             ++count;
             std::printf("  %-14s \"%.*s\"%s\n", name.c_str(), static_cast<int>(value->size()),
                         value->data(), sent ? "" : "  (not sent)");
-            if (!key.numbered) {
-                break;
-            }
         }
         if (count == 0) {
             missing += missing.empty() ? "" : ", ";

@@ -2,6 +2,7 @@
 
 #include "cli/cli_front_end.h"
 #include "cli/cli_log.h"
+#include "cli/cli_platform.h"
 #include "cli/firmware_file.h"
 #include "cli/progress_bar.h"
 
@@ -9,7 +10,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -87,7 +87,7 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     state.portDisplayName = state.commPortName;
     state.dataFolder = CliDataFolder();
 
-    const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+    const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
     CliFrontEnd ui({args.flag("--json"), args.flag("--yes"), terminal}, &state.hooks.keepRunning,
                    &gInterrupted);
     state.hooks.frontEnd = &ui;

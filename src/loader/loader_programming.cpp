@@ -24,6 +24,9 @@ bool Protected(std::uint32_t address) {
 }
 
 // Runs `command` until it succeeds, at most `tries` times; its last result.
+// Only for commands that do no more the second time than the first: erasing a
+// segment, setting the address, programming the vectors (the same words at
+// the same place). A write is repeated by SendBlock.
 template <typename Command>
 int Repeat(const BSLContext& context, Command command) {
     int result = kBSLNoAttempt;

@@ -125,8 +125,8 @@ int BSLLoadTIFile(BSLContext* context, const char* path, TiTextProblem* problem)
         ErrorLogPrint(context->loaderLog, kLogMilestone, kBSLModule,
                       "BSLLoadTIFile: file %s is not a valid TI-Text file (%d ms)", path,
                       elapsed());
-        ErrorLogPrint(context->loaderLog, kLogMilestone, kBSLModule, "BSLLoadTIFile: the file %s",
-                      TiTextProblemText(found).c_str());
+        ErrorLogPrint(context->loaderLog, kLogError, kBSLModule, "BSLLoadTIFile: the file %s %s",
+                      path, TiTextProblemText(found).c_str());
         if (problem != nullptr) {
             *problem = std::move(found);
         }

@@ -1,5 +1,7 @@
 #include "log/error_log.h"
 
+#include "base/calendar_time.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -27,7 +29,7 @@ File OpenFile(const std::string& name, const char* mode) {
 std::string TimeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalCalendarTime(now, local);
     char text[48];
     std::snprintf(text, sizeof text, "%d %s %d %d:%02d:%02d", local.tm_mday,
                   kMonths[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour, local.tm_min,
@@ -156,6 +158,10 @@ int ErrorLogPrint(ErrorLog* log, std::uint32_t level, const char* module, const 
             return 0;
         }
         std::fwrite(line.data(), 1, line.size(), file.get());
+        // Windows' C runtime moves an append stream to the end only when it
+        // flushes, so the position is taken after a flush and a seek to the end.
+        std::fflush(file.get());
+        std::fseek(file.get(), 0, SEEK_END);
         size = std::ftell(file.get());
     }
     if (log->sizeLimit != 0 && size > static_cast<long>(log->sizeLimit)) {

@@ -3,6 +3,8 @@
 // levelled lines to. The file is opened and closed for every line, so it is
 // complete at every moment, even after an abrupt stop.
 
+#include "base/printf_format.h"
+
 #include <cstdint>
 #include <string>
 
@@ -43,4 +45,4 @@ void ErrorLogTrim(ErrorLog* log);
 // number of bytes written, or 0 when the level is above the verbosity, the log
 // is null or the file cannot be opened (the line is then lost silently).
 int ErrorLogPrint(ErrorLog* log, std::uint32_t level, const char* module, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    QUEN_PRINTF_FORMAT(4, 5);

@@ -13,12 +13,12 @@
 #include "device/settings_commands.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,6 +26,9 @@ namespace {
 constexpr int kFileNotFound = -102;
 constexpr int kFileAccessDenied = -105;
 constexpr int kFileBadHandle = -106;
+// A settings file is a few kilobytes; a file far beyond that is not read whole
+// into memory but refused like one that does not fit.
+constexpr std::uintmax_t kLargestFile = 64U * 1024U * 1024U;
 
 enum class Family { Logger, Instrument, Sensor, None };
 
@@ -94,29 +97,29 @@ int OpenFailure(int error) {
 
 // Reads the whole file at `path` into `text`; 1 or a status of ReadInfoFile.
 int ReadWholeFile(const char* path, std::string* text) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    errno = 0;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
         return OpenFailure(errno);
     }
     struct stat status {};
-    int result = ::fstat(fd, &status) == 0 ? 1 : -errno;
+    int result = ::fstat(fileno(file), &status) == 0 ? 1 : -errno;
+    if (result > 0 && static_cast<std::uintmax_t>(status.st_size) > kLargestFile) {
+        result = kSettingsNoMemory;
+    }
     try {
         text->resize(result > 0 ? static_cast<std::size_t>(status.st_size) : 0);
     } catch (const std::bad_alloc&) {
         result = kSettingsNoMemory;
     }
-    std::size_t done = 0;
-    while (result > 0 && done < text->size()) {
-        const ssize_t got = ::read(fd, text->data() + done, text->size() - done);
-        if (got < 0 && errno != EINTR) {
-            result = -errno;
-        } else if (got == 0) {
-            text->resize(done); // the file shrank meanwhile
-        } else if (got > 0) {
-            done += static_cast<std::size_t>(got);
+    if (result > 0) {
+        errno = 0;
+        text->resize(std::fread(text->data(), 1, text->size(), file));
+        if (std::ferror(file) != 0) {
+            result = errno != 0 ? -errno : -EIO;
         }
     }
-    ::close(fd);
+    std::fclose(file);
     // The text ends at a NUL byte, as the file's text always has.
     if (const std::size_t nul = text->find('\0'); nul != std::string::npos) {
         text->resize(nul);

@@ -18,7 +18,8 @@
 // Collects the settings and writes the file at `path`, and a history copy in
 // `historyFolder`/history (the folder of `path` when null). Returns 1 (also
 // when some settings could not be read, -35, and the rest were saved), -36
-// for an uninitialised logger (nothing is saved), or a negative status.
+// for an uninitialised logger (nothing is saved), or a negative status. A
+// history copy that cannot be written is logged; the save still succeeds.
 int QPSaveInfo(ProfileContext& context, const char* path, const char* historyFolder = nullptr);
 
 // Sends the held settings back, first reading them from `path` when none are
@@ -40,11 +41,13 @@ int QPRestoreInfo(ProfileContext& context, const char* path, const char* serial)
 int WriteInfoFile(ProfileContext& context, const char* path);
 
 // Loads the file into memory. Returns 1, -10 without a path, -13, -30 for a
-// file of another type, -60 when its contents do not fit in memory, -102 when
+// file of another type, -60 when its contents do not fit in memory (or it is
+// larger than 64 MiB, far beyond any settings file), -102 when
 // it does not exist, -105 when it may not be read, or another negated error
 // number.
 int ReadInfoFile(ProfileContext& context, const char* path);
 
-// The settings file's text as WriteInfoFile writes it (header included).
-// Returns 1 or -11 / -13 as WriteInfoFile.
+// The settings file's text as WriteInfoFile writes it (header included):
+// the logger, sensor or instrument lines by settingsType. Returns 1, or -11
+// when a value holds a line end.
 int ComposeInfoFile(const ProfileContext& context, std::string* text);

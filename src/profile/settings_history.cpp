@@ -4,6 +4,8 @@
 
 #include "profile/settings_file_replace.h"
 
+#include "base/calendar_time.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -104,7 +106,7 @@ int SettingsKeepHistory(const std::string& dataFolder, std::string_view instrume
         return -error.value();
     }
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalCalendarTime(now, local);
     const std::string name = SettingsHistoryName(instrument, serial, local);
     const std::string stem = name.substr(0, name.size() - kHistorySuffix.size());
     fs::path copy = folder / name;

@@ -23,6 +23,9 @@ constexpr std::array<PhaseName, 8> kPhases{{
     {"restart", SimPhase::Restart},
 }};
 
+// The loader's command letters, which the loader faults name.
+constexpr std::string_view kLoaderLetters = "gX@WV";
+
 template <typename T>
 bool ParseNumber(std::string_view text, T* value) {
     if (text.empty()) {
@@ -78,7 +81,7 @@ bool ParseRefusal(std::string_view value, SimFaults& faults) {
         return false;
     }
     const char letter = value[0];
-    if (std::string_view("gX@WV").find(letter) == std::string_view::npos) {
+    if (kLoaderLetters.find(letter) == std::string_view::npos) {
         return false;
     }
     SimFaultCount n = kSimEvery;
@@ -112,7 +115,7 @@ bool ParseCorruption(std::string_view value, double* rate, std::uint32_t* seed,
 // lose-answer=L:N, L one of the loader's command letters, N from 1.
 bool ParseLostAnswer(std::string_view value, SimFaults& faults) {
     std::uint32_t n = 0;
-    if (value.size() < 3 || std::string_view("gX@WV").find(value[0]) == std::string_view::npos ||
+    if (value.size() < 3 || kLoaderLetters.find(value[0]) == std::string_view::npos ||
         value[1] != ':' || !ParseNumber(value.substr(2), &n) || n < 1) {
         return false;
     }
@@ -200,6 +203,10 @@ bool Apply(std::string_view name, std::string_view value, bool hasValue, SimFaul
         f.noName = true;
         return true;
     }
+    if (name == "refuse-serial" && bare) {
+        f.refuseSerial = true;
+        return true;
+    }
     return false;
 }
 
@@ -250,6 +257,7 @@ std::string_view SimFaultHelp() {
            "  broken-dataflash      \"yes\" answers \"DataFlash FAIL\"\n"
            "  corrupt-code          \"post\" answers \"Code Corrupt!\" after programming\n"
            "  no-name               an uninitialised logger: its name is empty\n"
+           "  refuse-serial         \"set -sn\" answers \"ERROR\" (a fixed serial number)\n"
            "  sensor-no-loader      the digital sensor answers \"?B!\" with \"No BSL\"\n"
            "  sensor-silent[=N]     the digital sensor ignores SDI-12 commands\n"
            "  sensor-post=VERDICT   the digital sensor answers \"?post!\" as good, corrupt or\n"

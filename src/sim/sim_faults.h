@@ -44,21 +44,24 @@ struct SimFaults {
     std::map<char, SimFaultCount> refuse; // loader command letter -> refusals left
     double corruptRate = 0.0;             // share of received bytes that arrive corrupted
     std::uint32_t corruptSeed = 1;
-    double answerCorruptRate = 0.0; // share of sent bytes that reach the host corrupted
-    // Loader command letter -> which of them (1 the first) is carried out but
-    // whose answer never reaches the host.
-    std::map<char, std::uint32_t> loseAnswer;
     std::uint32_t dropAfterWrites = 0; // hang up once this many writes were answered
     std::set<SimPhase> dropAt;
     std::int32_t battery = -1;      // battery percentage; -1: the normal reading
     bool brokenDataFlash = false;   // "yes" answers "DataFlash FAIL"
     bool corruptCode = false;       // "post" finds the code corrupt after programming
     bool noName = false;            // an uninitialised logger: its name is empty
+    bool refuseSerial = false;      // "set -sn" answers "ERROR": the serial number is fixed
     bool sensorNoLoader = false;    // the digital sensor answers "?B!" with "No BSL"
     SimFaultCount sensorSilent = 0; // the digital sensor ignores SDI-12 commands
     SimSensorPost sensorPost = SimSensorPost::Firmware;
-    std::uint32_t corruptState = 1;       // the generator that picks the corrupted bytes
-    std::uint32_t answerCorruptState = 1; // the same for the bytes sent
+    std::uint32_t corruptState = 1; // the generator that picks the corrupted bytes
+
+    // Answers on their way back to the host: the share of sent bytes that
+    // arrive corrupted and the generator that picks them; per loader command
+    // letter, which one (1 the first) is carried out but its answer gets lost.
+    double answerCorruptRate = 0.0;
+    std::uint32_t answerCorruptState = 1;
+    std::map<char, std::uint32_t> loseAnswer;
 };
 
 // Adds the fault written as `spec` (see SimFaultHelp); false, and nothing

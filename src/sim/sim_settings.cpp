@@ -254,7 +254,7 @@ void Set(SimInstrument& instrument, const SimCommand& command, const SimSetting&
         }
         key = ListKey(setting.key, index);
     }
-    if (!ValueValid(setting, value)) {
+    if (!ValueValid(setting, value) || (setting.key == "sn" && instrument.faults.refuseSerial)) {
         SimAnswerError(instrument, "ERROR");
         return;
     }

@@ -3,10 +3,15 @@
 
 #include "transport/port_discovery.h"
 
-#include <setupapi.h>
+#include "transport/serial_backend.h"
+
+// windows.h first: setupapi.h relies on its types.
 #include <windows.h>
 
+#include <setupapi.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -89,16 +94,11 @@ std::vector<Candidate> ProbeCandidates(const PortRoots&) {
 }
 
 bool PortExists(const std::string& portName) {
-    const std::string path = "\\\\.\\" + portName;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return true;
-    }
-    // In use (access denied, sharing violation) or slow to answer: it is there all the same.
-    const DWORD error = GetLastError();
-    return error == ERROR_ACCESS_DENIED || error == ERROR_GEN_FAILURE ||
+    PortHandle probe; // closed again when it goes
+    const int error = serial_backend::Open(portName.c_str(), probe);
+    // In use (access denied, sharing violation), not functioning or slow to
+    // answer: it is there all the same.
+    return error == 0 || error == ERROR_ACCESS_DENIED || error == ERROR_GEN_FAILURE ||
            error == ERROR_SHARING_VIOLATION || error == ERROR_SEM_TIMEOUT;
 }
 

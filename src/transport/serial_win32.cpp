@@ -6,8 +6,21 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
+
+constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+
+// COM1 to COM9 open by their bare names as well, COM10 and above only through
+// the device namespace, so every port is opened as \\.\NAME.
+std::string DevicePath(const char* name) {
+    const std::string_view given(name);
+    if (given.substr(0, kDeviceNamespace.size()) == kDeviceNamespace) {
+        return std::string(given);
+    }
+    return std::string(kDeviceNamespace) + name;
+}
 
 HANDLE H(PortHandle::Native handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -21,9 +34,8 @@ int LastError() {
 namespace serial_backend {
 
 int Open(const char* name, PortHandle& handle) {
-    const std::string path = std::string("\\\\.\\") + name;
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+    HANDLE h = ::CreateFileA(DevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return LastError();
     }
@@ -102,7 +114,18 @@ int Read(PortHandle::Native handle, void* destination, std::uint32_t capacity,
     DWORD count = 0;
     const BOOL ok = ::ReadFile(H(handle), destination, capacity, &count, nullptr);
     *received = count;
-    return ok ? 0 : LastError();
+    if (!ok) {
+        return LastError();
+    }
+    if (count == 0) {
+        // Some drivers answer reads of a device that went away with silence
+        // (wine's pseudo-terminals do); its status tells the two apart.
+        DWORD errors = 0;
+        if (!::ClearCommError(H(handle), &errors, nullptr)) {
+            return LastError();
+        }
+    }
+    return 0;
 }
 
 int Write(PortHandle::Native handle, const void* data, std::uint32_t count,
@@ -123,6 +146,7 @@ SerialFault FaultOf(int errorCode) {
     case ERROR_SHARING_VIOLATION:
         return SerialFault::PortInUse;
     case ERROR_BAD_COMMAND:
+    case ERROR_NOT_READY: // a pseudo-terminal whose far end closed, under wine
     case ERROR_GEN_FAILURE:
     case ERROR_OPERATION_ABORTED:
     case ERROR_DEVICE_NOT_CONNECTED:

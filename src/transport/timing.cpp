@@ -1,5 +1,7 @@
 #include "transport/timing.h"
 
+#include "base/calendar_time.h"
+
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -37,8 +39,8 @@ std::int32_t LocalUtcOffset() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     std::tm utc{};
-    localtime_r(&now, &local);
-    gmtime_r(&now, &utc);
+    LocalCalendarTime(now, local);
+    UtcCalendarTime(now, utc);
     const std::int32_t daylightSeconds = local.tm_isdst > 0 ? 3600 : 0;
     utc.tm_isdst = 0;
     // The UTC broken-down time read back as standard local time.

@@ -202,4 +202,56 @@ TEST_P(SettingsRoundTrip, SaveReflashRestoreBringsEverySettingBack) {
 INSTANTIATE_TEST_SUITE_P(Types, SettingsRoundTrip, ::testing::ValuesIn(kTypes),
                          [](const auto& test) { return std::string(test.param.type); });
 
+// A restore names every setting it restored and every one it could not; show
+// tells what a file would send; history lists the copies, newest first.
+TEST(CliSettings, RestoreShowAndHistorySayWhatTheyFound) {
+    DataFolder folder;
+    const std::string log = folder.file("log.txt");
+    const std::string file = folder.file("tcd.txt");
+    {
+        Sim sim({"--type", "TCD", "--setting", "name=relay1"});
+        const Result saved =
+            Cli({"settings", "save", "--port", sim.port(), "--file", file, "--log", log});
+        ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    }
+    const Result shown = Cli({"settings", "show", file});
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    for (const char* piece :
+         {"Settings of a TCD", "name", "\"relay1\"", "TCD-001104", "Keys not found: QuenBuild"}) {
+        EXPECT_TRUE(Has(shown, piece)) << piece << "\n" << shown.output;
+    }
+
+    Sim sim({"--type", "TCD", "--fault", "refuse-serial", "--setting", "name=other"});
+    const Result restored = Cli({"settings", "restore", "--port", sim.port(), "--file", file,
+                                 "--serial", "TCD-2", "--log", log});
+    EXPECT_EQ(restored.exitCode, 1) << restored.output;
+    EXPECT_TRUE(Has(restored, "restored      name = \"relay1\"")) << restored.output;
+    EXPECT_TRUE(Has(restored, "NOT restored  sn = \"TCD-2\" (the instrument holds \"TCD-001104\")"))
+        << restored.output;
+    EXPECT_TRUE(Has(restored, "Keep " + file)) << restored.output;
+
+    const Result history = Cli({"settings", "history", "--instrument", "TCD"});
+    EXPECT_EQ(history.exitCode, 0) << history.output;
+    EXPECT_TRUE(Has(history, "TCD              TCD-001104")) << history.output;
+    EXPECT_TRUE(Has(Cli({"settings", "history", "--instrument", "Kv30"}), "No settings history"));
+
+    struct Wrong {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Wrong wrong[] = {
+        {{"settings"}, "save, restore, show or history"},
+        {{"settings", "load"}, "unknown settings command 'load'"},
+        {{"settings", "show"}, "takes the one file"},
+        {{"settings", "save"}, "--port"},
+    };
+    for (const Wrong& w : wrong) {
+        const Result result = Cli(w.args);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_TRUE(Has(result, w.says)) << w.says << "\n" << result.output;
+    }
+    const Result missing = Cli({"settings", "show", folder.file("none.txt")});
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+}
+
 } // namespace

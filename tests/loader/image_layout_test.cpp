@@ -50,6 +50,10 @@ struct FitCase {
     std::uint32_t refused; // the segment's address, or the reset vector
 };
 
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ImageFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(ImageFit, IsCheckedBeforeAnythingIsSent) {

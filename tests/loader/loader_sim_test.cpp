@@ -431,7 +431,6 @@ TEST(CliFlash, FilesThatCannotBeProgrammedAreRefusedBeforeTheInstrumentHearsAnyt
         std::string file;
         const char* says;
     };
-    const std::string vectors = "@FFE0\n" + std::string(30 * 3, ' ') + "\n";
     const Case cases[] = {
         {"segment above 64 KiB", MakeTiText({{0x11200, 16}}, 1, 0x1200),
          "its segment at 0x11200 (up to 0x1120F) lies outside the memory that the TCD's loader "
@@ -444,6 +443,8 @@ TEST(CliFlash, FilesThatCannotBeProgrammedAreRefusedBeforeTheInstrumentHearsAnyt
          "(line 2: \"1\")"},
         {"no reset vector", "@1200\n01 02\n@FFE0\n00 44\nq\n", "sets no reset vector"},
         {"no vectors", "@1200\n01 02\nq\n", "has no vector segment"},
+        {"over 8 MiB", "@1200\n" + std::string(9 << 20, ' ') + "\n@FFFE\n00 12\nq\n",
+         "is larger than 8 MiB"},
     };
     TempDir dir;
     for (const Case& c : cases) {

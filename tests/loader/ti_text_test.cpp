@@ -137,6 +137,10 @@ struct RefusalCase {
     const char* piece;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TiTextRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 // Nothing is guessed: each refusal names its reason and the line it was found on.
@@ -236,7 +240,14 @@ TEST(BSLLoadTIFile, UnreadableFilesGiveTheNegatedSystemError) {
     EXPECT_EQ(BSLLoadTIFile(&loaded.context(), missing.c_str()), -ENOENT);
     EXPECT_TRUE(
         loaded.log().contains("BSLLoadTIFile got error 2 trying to open datafile " + missing));
-    EXPECT_EQ(BSLLoadTIFile(&loaded.context(), loaded.dir().path().c_str()), -EISDIR);
+    // Windows refuses to open a folder as a file; Linux opens it and refuses the read.
+#ifdef _WIN32
+    constexpr int kFolderError = EACCES;
+#else
+    constexpr int kFolderError = EISDIR;
+#endif
+    EXPECT_EQ(BSLLoadTIFile(&loaded.context(), loaded.dir().path().string().c_str()),
+              -kFolderError);
     EXPECT_EQ(loaded.context().imageName, "TCD 1.04");
     EXPECT_EQ(loaded.context().imageLength, 25536U);
 }

@@ -138,6 +138,21 @@ TEST_F(SettingsFileTest, AFailedRestoreSaysSoAndCanBeRepeated) {
     EXPECT_EQ(sim->setting("sn"), "SM-30517");
 }
 
+// An instrument whose serial number is fixed refuses a new one: the restore
+// says so although the rest was written.
+TEST_F(SettingsFileTest, ARefusedSerialNumberIsNoSuccess) {
+    SimConfig config = InstrumentConfig("TCD", "1.03");
+    config.faults = {"refuse-serial"};
+    ASSERT_EQ(start(config), 1);
+    const std::string path = file("TCD.settings.txt");
+    WriteAll(path, "type=\"TCD\"\r\nname=\"snow\"\r\nsn=\"TCD-1\"\r\n");
+    sim->setSetting("name", "");
+    EXPECT_EQ(QPRestoreInfo(profile, path.c_str(), "TCD-2"), kDeviceSomeFailed);
+    EXPECT_EQ(sim->setting("name"), "snow");
+    EXPECT_EQ(sim->setting("sn"), "TCD-001104");
+    EXPECT_TRUE(log.contains("QPRestoreInfo could not restore every device setting (error -35)"));
+}
+
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenLeavesTheOldOneAndSaysWhy) {
     ASSERT_EQ(start(InstrumentConfig("TCD", "1.03")), 1);
     WriteAll(file("plain"), "a file where a folder should be");
@@ -207,6 +222,11 @@ TEST_F(SettingsFileTest, ReadInfoFileTakesAnyFile) {
         }
     }
     EXPECT_EQ(ReadInfoFile(profile, folder.path().c_str()), -EISDIR);
+    // Far beyond any settings file: refused without reading it into memory.
+    const std::string giant = file("giant");
+    WriteAll(giant, "type=\"TCD\"\r\n");
+    fs::resize_file(giant, 65U * 1024U * 1024U); // sparse: takes no room on the disk
+    EXPECT_EQ(ReadInfoFile(profile, giant.c_str()), kSettingsNoMemory);
 }
 
 // The digital sensor behind a TCD: its address and calibration go to the file

@@ -74,13 +74,13 @@ TEST(FaultSyntax, AcceptsTheDocumentedFormsOnly) {
                          "ERRORS=1",
                          "silent=1x",
                          "drop-after-writes=0",
-                         "sensor-post",
-                         "sensor-post=bad",
                          "corrupt-answers",
                          "corrupt-answers=1.5",
                          "lose-answer=W",
                          "lose-answer=W:0",
-                         "lose-answer=Q:1"};
+                         "lose-answer=Q:1",
+                         "sensor-post",
+                         "sensor-post=bad"};
     for (const char* spec : bad) {
         SimFaults faults;
         EXPECT_FALSE(SimAddFault(faults, spec)) << spec;

@@ -1,9 +1,8 @@
 #include "transport/timing.h"
 
-#include <cstdlib>
-#include <ctime>
+#include "support/time_zone.h"
+
 #include <gtest/gtest.h>
-#include <string>
 
 namespace {
 
@@ -38,19 +37,10 @@ TEST(Timing, LocalUtcOffsetFollowsTheTimeZone) {
         const char* zone;
         std::int32_t offset;
     };
-    const char* saved = std::getenv("TZ");
-    const std::string restore = saved != nullptr ? saved : "";
-    for (const Case& c : {Case{"UTC0", 0}, Case{"<+0530>-5:30", 19800}, Case{"<-03>3", -10800}}) {
-        ::setenv("TZ", c.zone, 1);
-        ::tzset();
+    for (const Case& c : {Case{"UTC0", 0}, Case{"IST-5:30", 19800}, Case{"BRT3", -10800}}) {
+        const TimeZoneOverride zone(c.zone);
         EXPECT_EQ(LocalUtcOffset(), c.offset) << c.zone;
     }
-    if (saved != nullptr) {
-        ::setenv("TZ", restore.c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
-    }
-    ::tzset();
 }
 
 } // namespace

@@ -292,3 +292,21 @@ TEST_F(InstrumentUpdateTest, StoppingDuringTheWriteEndsWithMinus40) {
 }
 
 } // namespace
+
+namespace {
+
+// flash: the loader steps only, after the type check that --force skips.
+TEST_F(InstrumentUpdateTest, FlashRefusesAnotherTypeUnlessForced) {
+    start(InstrumentConfig("KV30", "1.03"));
+    EXPECT_EQ(run(kInstrumentFlash).result, -121);
+    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Wrong Device"});
+    EXPECT_EQ(sim->mode(), SimMode::Firmware);
+
+    ui.boxes.clear();
+    state.ignoreType = true;
+    EXPECT_EQ(run(kInstrumentFlash).result, 1) << ::testing::PrintToString(ui.titles());
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(settingsFileExists()); // flash neither saves nor restores settings
+}
+
+} // namespace

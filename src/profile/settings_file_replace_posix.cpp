@@ -1,4 +1,4 @@
-// Replacing a file whole through a temporary file beside it.
+// Replacing a file whole through a temporary file beside it: the POSIX calls.
 
 #include "profile/settings_file_replace.h"
 

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The Windows build, tested here: cross-builds the libraries, quenbsl-cli.exe
+# and the unit tests that need no POSIX peer with mingw-w64, and runs them
+# under wine. The serial tests and quenbsl-cli.exe talk to the Linux simulator
+# through COM ports that wine maps onto its pseudo-terminals
+# ($WINEPREFIX/dosdevices/comN -> /dev/pts/N): identify, identify --settings,
+# a full flash whose result srecord confirms, and the messages for a port that
+# does not exist and for a line that goes away.
+#
+# Installs what is missing from Debian; builds in build-windows/ (the native
+# simulator in build-windows/host/) with a throwaway wine prefix in
+# build-windows/wineprefix/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/sim_lib.sh
+
+bash tools/deps.sh g++-mingw-w64-x86-64-posix wine64 wine googletest
+
+out=build-windows
+host=$out/host
+jobs=$(nproc)
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+echo "== native simulator, firmware tool and quenbsl-cli"
+cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUEN_BUILD_TESTS=OFF \
+    -DQUEN_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$host" -j"$jobs" --target quenbsl-sim quen_embed_firmware quenbsl-cli
+
+echo "== cross build for Windows (mingw-w64)"
+cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DQUEN_HOST_EMBED_FIRMWARE="$PWD/$host/bin/quen_embed_firmware" \
+    "${launcher[@]}" >/dev/null
+cmake --build "$out" -j"$jobs"
+
+# wine as CI has it: as root, no display, no input. No window driver is
+# loaded, and the mono and gecko installers are never offered.
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+export WINEPREFIX="$PWD/$out/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+work=$(mktemp -d)
+sims=()
+cleanup() {
+    for pid in "${sims[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    "$wineserver" -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== wine prefix"
+"$wineserver" -k >/dev/null 2>&1 || true # a server left by a run that was cut short
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# One persistent server for every run below. wineboot also starts wine's own
+# services now, so that no test's output pipe is held open by them later.
+"$wineserver" -p >/dev/null 2>&1
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+
+# map_port comN SIM_PORT: COMn reaches the simulator's pseudo-terminal.
+map_port() {
+    ln -sfn "$2" "$WINEPREFIX/dosdevices/$1"
+}
+# sim NAME ARGS...: a simulated instrument; sets sim_pid and sim_port.
+sim() {
+    local name=$1 status=0
+    shift
+    start_sim "$host/bin/quenbsl-sim" "$work/$name" "$@" || status=$?
+    sims+=("$sim_pid") # stopped at the end, even when it gave no port
+    return $status
+}
+
+echo "== unit tests under wine"
+sim tcd --type TCD --version 1.03
+map_port com5 "$sim_port"
+map_port com12 "$sim_port"
+sim hangs-up --type TCD --version 1.03 --fault drop-at=boot
+map_port com6 "$sim_port"
+# One test at a time: the serial tests share the simulated instruments.
+QUEN_TEST_PORT=COM5 QUEN_TEST_HIGH_PORT=COM12 QUEN_TEST_DROP_PORT=COM6 \
+    ctest --test-dir "$out" --output-on-failure </dev/null
+
+echo "== quenbsl-cli.exe against the simulator"
+failures=0
+cli=("$wine" "$out/bin/quenbsl-cli.exe")
+# check WHAT EXPECTED_STATUS PATTERN COMMAND...: runs quenbsl-cli.exe and
+# checks its exit status and that its output matches PATTERN.
+check() {
+    local what=$1 expected=$2 pattern=$3 status=0
+    shift 3
+    "${cli[@]}" "$@" </dev/null >"$work/cli.txt" 2>&1 || status=$?
+    if [ "$status" -eq "$expected" ] && grep -Eq "$pattern" "$work/cli.txt"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what (exit status $status, wanted $expected and /$pattern/):"
+        sed 's/^/    /' "$work/cli.txt"
+        failures=$((failures + 1))
+    fi
+}
+
+sim flash --type TCD --version 1.03 --next-version 1.04 --dump-memory "$work/flash.bin"
+flash_pid=$sim_pid
+map_port com5 "$sim_port"
+check "identify" 0 "TCD.*1\.03" identify --port COM5 -v
+check "identify --settings" 0 "TCD.*1\.03" identify --port COM5 --settings
+check "flash" 0 "Flashed TCD 1.04" flash --port COM5
+sleep 1 # the restart into the new firmware
+check "identify after the flash" 0 "1\.04" identify --port COM5
+stop_sim "$flash_pid"
+if flash_holds_image "$work/flash.bin" "firmware/TCD 1-04.txt"; then
+    echo "ok: the simulated flash holds firmware/TCD 1-04.txt as srecord reads it"
+else
+    echo "FAILED: the simulated flash differs from firmware/TCD 1-04.txt"
+    failures=$((failures + 1))
+fi
+
+# A failing port gives the words it gives on Linux: the Windows and the Linux
+# quenbsl-cli each meet the same fault, their messages compared with the port's
+# name and the log's path taken out.
+# same_words WHAT SIM_ARGS -- CLI_ARGS: SIM_ARGS empty for a port that does
+# not exist; CLI_ARGS without --port.
+same_words() {
+    local what=$1 sim_args=() args=() windows_port=COM200 linux_port=/dev/quenbsl-nothing
+    shift
+    while [ "$1" != "--" ]; do
+        sim_args+=("$1")
+        shift
+    done
+    shift
+    args=("$@")
+    if [ ${#sim_args[@]} -gt 0 ]; then
+        sim windows-side "${sim_args[@]}"
+        map_port com7 "$sim_port"
+        windows_port=COM7
+        sim linux-side "${sim_args[@]}"
+        linux_port=$sim_port
+    fi
+    local windows_status=0 linux_status=0
+    "${cli[@]}" "${args[@]}" --port "$windows_port" </dev/null >"$work/windows.txt" 2>&1 ||
+        windows_status=$?
+    "$host/bin/quenbsl-cli" "${args[@]}" --port "$linux_port" --log "$work/linux.log" \
+        </dev/null >"$work/linux.txt" 2>&1 || linux_status=$?
+    tr -d '\r' <"$work/windows.txt" | sed "s|$windows_port|PORT|g; /^Details: /d" >"$work/windows.words"
+    sed "s|$linux_port|PORT|g; /^Details: /d" "$work/linux.txt" >"$work/linux.words"
+    if [ "$windows_status" -ne 0 ] && [ "$windows_status" -eq "$linux_status" ] &&
+        cmp -s "$work/windows.words" "$work/linux.words"; then
+        echo "ok: $what: $(grep -m1 -E 'There is|connection|refused|Nothing' "$work/windows.words")"
+    else
+        echo "FAILED: $what: Windows (exit status $windows_status) and Linux (exit status" \
+            "$linux_status) differ:"
+        diff "$work/linux.words" "$work/windows.words" | sed 's/^/    /' || true
+        failures=$((failures + 1))
+    fi
+}
+
+same_words "a port that does not exist" -- identify
+same_words "a line that goes away at loader entry" --type TCD --version 1.03 \
+    --fault drop-at=boot -- flash
+same_words "a line that goes away while erasing" --type TCD --version 1.03 \
+    --fault drop-at=erase-flash -- flash
+
+# The error log sits in the user's application data folder, its serial lines
+# under the port's Windows name.
+log_file=$(find "$WINEPREFIX/drive_c/users" -path '*/Quenta/QuenBSL/TCD Firmware Updater.errors.txt' |
+    head -n 1)
+if [ -n "$log_file" ] && grep -q " - COM5: " "$log_file"; then
+    echo "ok: the error log is in %APPDATA%\\Quenta\\QuenBSL with lines of COM5"
+else
+    echo "FAILED: no error log with lines of COM5 under %APPDATA%\\Quenta\\QuenBSL"
+    failures=$((failures + 1))
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures quenbsl-cli.exe check(s) failed"
+    exit 1
+fi
+echo "All Windows checks passed."
