@@ -1,31 +1,54 @@
 #!/usr/bin/env python3
-"""Writes the stand-in TCD 1.04 firmware, firmware/TCD 1-04.txt, as TI-Text.
+"""Writes the stand-in firmware images under firmware/ as TI-Text files.
 
-The real instrument firmware is not part of this repository. The stand-in has
-the form the loader expects of the embedded image: two segments, at 0x1200
-and 0xFE00, and a 16-entry vector table whose reset vector is 0x1200. Its
-image text (the form the loader keeps: "@" + 5 address digits per segment,
-then 4 hex digits per word) is exactly 25,536 characters long and its
-character codes sum to 1,393,867, the two numbers the build checks it by
+The real firmware is not part of this repository. Each stand-in has the form
+the loader expects of an embedded image: two segments, the first at the image's
+reset address and the second at 0xFE00, and a 16-entry vector table whose reset
+vector is the first segment's address. Its image text (the form the loader
+keeps: "@" + 5 address digits per segment, then 4 hex digits per word) has
+exactly the length and the character sum that the build checks it by
 (firmware/embedded_firmware.cmake).
 
-Run by hand to regenerate the committed file; the build never runs it. The
-output is the same on every run.
+  TCD 1-04.txt       the comm device's 1.04: 0x1200, 25,536 characters, sum 1,393,867
+  TERRO-TE 2-09.txt  the digital sensor's 2.09: 0x1100, 17,408 characters, sum 950,144
+
+Run by hand to regenerate the committed files (all of them, or the ones whose
+file names are given); the build never runs it. The output is the same on
+every run.
 """
 
 import os
 import sys
 
-SEGMENT1 = 0x1200
 SEGMENT2 = 0xFE00
 VECTORS = 0xFFE0
-TEXT_LENGTH = 25536
-TEXT_SUM = 1393867
-TRAP = 0x41F8  # "reti" that every vector but reset points to
-
 SEGMENT2_BYTES = VECTORS - SEGMENT2  # 0xFE00 up to the vectors
 HEADER_CHARS = 2 * 6  # "@01200", "@0FE00"
-SEGMENT1_BYTES = (TEXT_LENGTH - HEADER_CHARS) // 2 - SEGMENT2_BYTES
+
+
+class Image:
+    """One stand-in: its file, where its code starts, its two check numbers,
+    the address of the "reti" every vector but reset points to, and the seeds
+    of its filler."""
+
+    def __init__(self, file_name, segment1, text_length, text_sum, trap, seeds):
+        self.file_name = file_name
+        self.segment1 = segment1
+        self.text_length = text_length
+        self.text_sum = text_sum
+        self.trap = trap
+        self.seeds = seeds  # segment 1, segment 2, tuning
+
+    def segment1_bytes(self):
+        return (self.text_length - HEADER_CHARS) // 2 - SEGMENT2_BYTES
+
+
+IMAGES = [
+    Image("TCD 1-04.txt", 0x1200, 25536, 1393867, 0x41F8,
+          (0x1200ACE1, 0xFE00BEEF, 0x2545F491)),
+    Image("TERRO-TE 2-09.txt", 0x1100, 17408, 950144, 0x3000,
+          (0x1100D1CE, 0xFE005EED, 0x7E44A1B3)),
+]
 
 # Start-up code at the reset address: mov #0x0A00,SP; mov #0x5A80,&0x0120.
 STARTUP = bytes([0x31, 0x40, 0x00, 0x0A, 0xB2, 0x40, 0x80, 0x5A, 0x20, 0x01])
@@ -73,10 +96,10 @@ def text_sum(segments):
     return total
 
 
-def tune(segments, fixed_offsets, target):
+def tune(segments, fixed_offsets, target, seed):
     """Moves hex digits of free bytes until the text's character sum is `target`."""
     diff = text_sum(segments) - target
-    state = 0x2545F491
+    state = seed
     while diff != 0:
         state = xorshift(state)
         which = state % len(segments)
@@ -112,33 +135,45 @@ def ti_text(segments, vectors):
     return "\n".join(lines) + "\n"
 
 
-def main():
-    trap_offset = TRAP - SEGMENT1
+def write_image(image, folder):
+    trap_offset = image.trap - image.segment1
     fixed1 = {i: b for i, b in enumerate(STARTUP)}
     fixed1.update({trap_offset + i: b for i, b in enumerate(RETI)})
-    segment1 = make_bytes(SEGMENT1_BYTES, 0x1200ACE1, fixed1)
-    segment2 = make_bytes(SEGMENT2_BYTES, 0xFE00BEEF, {})
-    segments = [(SEGMENT1, segment1), (SEGMENT2, segment2)]
+    seed1, seed2, tune_seed = image.seeds
+    segment1 = make_bytes(image.segment1_bytes(), seed1, fixed1)
+    segment2 = make_bytes(SEGMENT2_BYTES, seed2, {})
+    segments = [(image.segment1, segment1), (SEGMENT2, segment2)]
     fixed_offsets = {(0, offset) for offset in fixed1}
-    tune(segments, fixed_offsets, TEXT_SUM)
+    tune(segments, fixed_offsets, image.text_sum, tune_seed)
 
     vectors = bytearray()
     for entry in range(16):
-        word = SEGMENT1 if entry == 15 else TRAP
+        word = image.segment1 if entry == 15 else image.trap
         vectors += bytes([word & 0xFF, word >> 8])
 
     length = HEADER_CHARS + 2 * (len(segment1) + len(segment2))
-    assert length == TEXT_LENGTH, length
-    assert text_sum(segments) == TEXT_SUM
+    assert length == image.text_length, length
+    assert text_sum(segments) == image.text_sum
 
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, "..", "firmware", "TCD 1-04.txt")
+    path = os.path.join(folder, image.file_name)
     with open(path, "w", newline="\n") as out:
         out.write(ti_text(segments, vectors))
     print("wrote %s: image text %d characters, sum %d" % (os.path.normpath(path), length,
-                                                             TEXT_SUM))
+                                                             image.text_sum))
+
+
+def main(names):
+    here = os.path.dirname(os.path.abspath(__file__))
+    folder = os.path.join(here, "..", "firmware")
+    chosen = [image for image in IMAGES if not names or image.file_name in names]
+    if len(chosen) != len(set(names)) and names:
+        known = ", ".join(image.file_name for image in IMAGES)
+        print("unknown image; the stand-ins are: %s" % known, file=sys.stderr)
+        return 2
+    for image in chosen:
+        write_image(image, folder)
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

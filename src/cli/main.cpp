@@ -38,9 +38,10 @@ constexpr Command kCommands[] = {
     {"image", "image [FILE]", "show a firmware image: the embedded one, or the TI-Text file FILE",
      &RunImage},
     {"update",
-     "update --port PORT [--firmware FILE] [--rep|--factory] [--serial SN] [--keep-data] [--yes] "
-     "[--json]",
-     "update the firmware as the window does: check, save settings, program, restore, erase data",
+     "update --port PORT [--firmware FILE] [--rep|--factory] [--serial SN] [--keep-data] "
+     "[--sensor [--sensor-type 4TR|TX-TM]] [--yes] [--json]",
+     "update the firmware as the window does: check, save settings, program, restore, erase data "
+     "(--sensor: the digital sensor behind a comm device)",
      &RunUpdate},
     {"flash", "flash --port PORT [--firmware FILE] [--force] [--json] [-v] [--log FILE]",
      "program the firmware (embedded, or FILE); also finishes a cut-short update", &RunFlash},

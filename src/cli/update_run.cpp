@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -82,10 +84,13 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     ErrorLog log;
     CliLogCreate(&log, args);
     UpdateState state;
-    UpdateStateCreate(state, &log, DeviceType::TCD);
+    UpdateStateCreate(state, &log, options.type, options.image);
     state.commPortName = *args.value("--port");
     state.portDisplayName = state.commPortName;
     state.dataFolder = CliDataFolder();
+    // The settings file goes there, also when --log put the log elsewhere.
+    std::error_code ignored;
+    std::filesystem::create_directories(state.dataFolder, ignored);
 
     const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
     CliFrontEnd ui({args.flag("--json"), args.flag("--yes"), terminal}, &state.hooks.keepRunning,

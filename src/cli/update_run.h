@@ -8,12 +8,17 @@
 #include "update/run_control.h"
 
 #include <functional>
+#include <string>
 
 class CliFrontEnd;
 
 struct CliRunOptions {
-    const char* command = "update"; // for the messages
+    std::string command = "update"; // for the messages
     const UpdateSequence* sequence = nullptr;
+    // The instrument the run names and the embedded image it programs (the
+    // build's own when null) unless --firmware gives another.
+    DeviceType type = DeviceType::TCD;
+    const EmbeddedFirmware* image = nullptr;
     // Sets the run's options on the state once the image is loaded; an exit
     // status other than kExitOk stops before the instrument hears anything.
     std::function<int(UpdateState&)> configure;

@@ -10,10 +10,9 @@ namespace {
 
 constexpr std::uint32_t kDisconnectSettleMs = 100;
 
-// Copies the embedded image into `context`; false when its length or
+// Copies an embedded image into `context`; false when its length or
 // character sum differs from the numbers that came with it.
-bool InstallEmbeddedImage(BSLContext& context) {
-    const EmbeddedFirmware& firmware = EmbeddedFirmwareImage();
+bool InstallEmbeddedImage(BSLContext& context, const EmbeddedFirmware& firmware) {
     context.imageName.assign(firmware.name);
     context.imageType = firmware.type;
     context.vectors = firmware.vectors;
@@ -35,7 +34,7 @@ bool InstallEmbeddedImage(BSLContext& context) {
 
 } // namespace
 
-BSLContext* BSLCreate(BSLContext* context, ErrorLog* log) {
+BSLContext* BSLCreate(BSLContext* context, ErrorLog* log, const EmbeddedFirmware* image) {
     if (context == nullptr) {
         return nullptr;
     }
@@ -53,7 +52,8 @@ BSLContext* BSLCreate(BSLContext* context, ErrorLog* log) {
     if (!context->commandBuffer || !context->blockBuffer) {
         context->status = kBSLNoMemory;
     }
-    if (!InstallEmbeddedImage(*context) && context->status == 0) {
+    if (!InstallEmbeddedImage(*context, image != nullptr ? *image : EmbeddedFirmwareImage()) &&
+        context->status == 0) {
         context->status = context->imageText ? kBSLImageCheckFailed : kBSLNoMemory;
     }
     return context;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+struct EmbeddedFirmware;
+
 // Statuses of the loader client (besides the serial layer's negated system errors).
 inline constexpr int kBSLRefusedCommand = -1;   // the loader answered "-", "?" or anything but "+"
 inline constexpr int kBSLMissingArgument = -10; // no reply buffer, payload, port name or image
@@ -72,9 +74,10 @@ inline SerialChannel& BSLPort(BSLContext& context) {
     return context.lentPort != nullptr ? *context.lentPort : context;
 }
 
-// Fills the caller's `context` with the embedded image and returns it; the
-// caller reads `status` afterwards (-60 no buffers, -101 image check failed).
-BSLContext* BSLCreate(BSLContext* context, ErrorLog* log);
+// Fills the caller's `context` with an embedded image (the build's own when
+// `image` is null) and returns it; the caller reads `status` afterwards (-60
+// no buffers, -101 image check failed).
+BSLContext* BSLCreate(BSLContext* context, ErrorLog* log, const EmbeddedFirmware* image = nullptr);
 
 // Disconnects and releases the buffers; bit 0 of `flags` also deletes the
 // context, which must then have come from `new`. Accepts null.

@@ -1,7 +1,7 @@
 // Build-time tool: turns the TI-Text file of the embedded firmware into a C++
-// source that defines EmbeddedFirmwareImage().
+// source that defines the function FUNCTION returning it.
 //
-//   quen_embed_firmware TI-TEXT-FILE NAME TYPE CHECK-LENGTH CHECK-SUM OUTPUT.cpp
+//   quen_embed_firmware TI-TEXT-FILE NAME TYPE CHECK-LENGTH CHECK-SUM FUNCTION OUTPUT.cpp
 
 #include "loader/ti_text_reader.h"
 
@@ -29,9 +29,10 @@ std::string Quoted(std::string_view text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: %s TI-TEXT-FILE NAME TYPE CHECK-LENGTH CHECK-SUM OUTPUT.cpp\n",
-                     argv[0]);
+    if (argc != 8) {
+        std::fprintf(
+            stderr, "usage: %s TI-TEXT-FILE NAME TYPE CHECK-LENGTH CHECK-SUM FUNCTION OUTPUT.cpp\n",
+            argv[0]);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -69,18 +70,18 @@ int main(int argc, char** argv) {
     out << "},\n"
         << "    " << std::strtoul(argv[4], nullptr, 10) << "u,\n"
         << "    " << std::strtoll(argv[5], nullptr, 10) << ",\n};\n\n} // namespace\n\n"
-        << "const EmbeddedFirmware& EmbeddedFirmwareImage() {\n    return kFirmware;\n}\n";
+        << "const EmbeddedFirmware& " << argv[6] << "() {\n    return kFirmware;\n}\n";
 
     const std::string made = out.str();
     // Rewrite only on change, so an unchanged image does not rebuild the loader.
-    std::ifstream previous(argv[6], std::ios::binary);
+    std::ifstream previous(argv[7], std::ios::binary);
     std::ostringstream old;
     old << previous.rdbuf();
     if (!previous || old.str() != made) {
-        std::ofstream file(argv[6], std::ios::binary | std::ios::trunc);
+        std::ofstream file(argv[7], std::ios::binary | std::ios::trunc);
         file << made;
         if (!file) {
-            std::fprintf(stderr, "embed_firmware: cannot write %s\n", argv[6]);
+            std::fprintf(stderr, "embed_firmware: cannot write %s\n", argv[7]);
             return 1;
         }
     }

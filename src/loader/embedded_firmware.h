@@ -1,7 +1,7 @@
 #pragma once
-// The firmware image this build carries, made at build time from the TI-Text
-// file named in firmware/embedded_firmware.cmake, together with the two check
-// numbers that come with that file.
+// The firmware images built into the updater, made at build time from the
+// TI-Text files named in firmware/embedded_firmware.cmake, each with the two
+// check numbers that come with its file.
 
 #include <array>
 #include <cstdint>
@@ -16,4 +16,13 @@ struct EmbeddedFirmware {
     std::int64_t checkSum;     // the sum its character codes must give
 };
 
+// The instrument image (the comm device's) and the digital sensor's.
+const EmbeddedFirmware& EmbeddedInstrumentFirmwareImage();
+const EmbeddedFirmware& EmbeddedSensorFirmwareImage();
+
+// True in the digital sensor build, whose own image is the sensor's.
+bool DigitalSensorBuild();
+
+// The build's own image: the instrument image, or in the digital sensor
+// build the sensor image.
 const EmbeddedFirmware& EmbeddedFirmwareImage();

@@ -12,7 +12,7 @@ struct PhaseName {
     SimPhase phase;
 };
 
-constexpr std::array<PhaseName, 8> kPhases{{
+constexpr std::array<PhaseName, 9> kPhases{{
     {"boot", SimPhase::Boot},
     {"connect", SimPhase::Connect},
     {"version", SimPhase::Version},
@@ -21,6 +21,7 @@ constexpr std::array<PhaseName, 8> kPhases{{
     {"write", SimPhase::Write},
     {"vectors", SimPhase::Vectors},
     {"restart", SimPhase::Restart},
+    {"restore", SimPhase::Restore},
 }};
 
 // The loader's command letters, which the loader faults name.
@@ -252,7 +253,8 @@ std::string_view SimFaultHelp() {
            "                        but its answer never arrives\n"
            "  drop-after-writes=N   hang up the line once N loader writes were answered\n"
            "  drop-at=PHASE         hang up the line at boot, connect, version, erase-info,\n"
-           "                        erase-flash, write, vectors or restart\n"
+           "                        erase-flash, write, vectors, restart or restore (the\n"
+           "                        first \"set\" after a reflash)\n"
            "  battery=P             \"get -batt\" reads P percent (unreadable: no number)\n"
            "  broken-dataflash      \"yes\" answers \"DataFlash FAIL\"\n"
            "  corrupt-code          \"post\" answers \"Code Corrupt!\" after programming\n"

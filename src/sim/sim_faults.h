@@ -17,6 +17,7 @@ enum class SimPhase : std::uint8_t {
     Write,      // the first write
     Vectors,    // the vectors command
     Restart,    // the restart into the new firmware
+    Restore,    // the first setting changed ("set") after a reflash
 };
 
 // What the digital sensor answers to "?post!".

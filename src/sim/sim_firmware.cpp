@@ -114,6 +114,9 @@ void SimFirmwareExecute(SimInstrument& instrument, std::string_view line) {
         return;
     }
     const SimCommand command = SimSplitCommand(line);
+    if (command.word == "set" && instrument.reflashed && instrument.dropAt(SimPhase::Restore)) {
+        return; // the line drops while the settings are being restored
+    }
     if (const SimHandler* handler = instrument.table.find(command.word, command.option)) {
         (*handler)(instrument, command);
     } else if (instrument.table.knows(command.word)) {

@@ -42,7 +42,8 @@ struct SimInstrument {
     SimMode mode = SimMode::Firmware;
     std::uint32_t baud = 9600; // the instrument's current line rate
     SimMemory memory;
-    bool codeGood = true; // what "post" reports
+    bool codeGood = true;   // what "post" reports
+    bool reflashed = false; // its vectors were programmed since the simulation began
     // Every setting of the instrument by key; kept across a reflash.
     std::map<std::string, std::string, std::less<>> settings;
     SimFaults faults;

@@ -175,6 +175,7 @@ void Vectors(SimInstrument& instrument, std::string_view payload) {
     Program(instrument, kSimVectorStart, words);
     Answer(instrument, true, WriteDelay(instrument, words.size()));
     instrument.codeGood = instrument.memory.programmingComplete() && !instrument.faults.corruptCode;
+    instrument.reflashed = true;
     instrument.version = instrument.nextVersion;
     instrument.mode = SimMode::Off;
     instrument.line->after(kSimRestartMs, [&instrument] {

@@ -275,7 +275,7 @@ int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator) {
         // Long waits poll more slowly after the first half second, keeping
         // the window responsive in between.
         if (emptyReads > 4 && msTimeout > 400) {
-            MsWait(200, channel.pump);
+            MsPollWait(200, channel.pump);
         }
         ++emptyReads;
     }

@@ -4,9 +4,28 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+struct WaitRecording {
+    WaitRecorder recorder = nullptr;
+    void* context = nullptr;
+};
+std::mutex gWaitRecordingLock;
+WaitRecording gWaitRecording;
+
+void RecordWait(std::uint32_t ms) {
+    WaitRecording recording;
+    {
+        std::lock_guard guard(gWaitRecordingLock);
+        recording = gWaitRecording;
+    }
+    if (recording.recorder != nullptr) {
+        recording.recorder(recording.context, ms);
+    }
+}
 
 void SleepMs(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -20,7 +39,17 @@ std::uint32_t MsClock() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
 }
 
+void SetWaitRecorder(WaitRecorder recorder, void* context) {
+    std::lock_guard guard(gWaitRecordingLock);
+    gWaitRecording = WaitRecording{recorder, context};
+}
+
 int MsWait(std::uint32_t milliseconds, const MessagePump* pump) {
+    RecordWait(milliseconds);
+    return MsPollWait(milliseconds, pump);
+}
+
+int MsPollWait(std::uint32_t milliseconds, const MessagePump* pump) {
     if (milliseconds < kPumpingWaitMs || pump == nullptr || pump->serve == nullptr) {
         SleepMs(milliseconds);
         return 0;

@@ -20,6 +20,15 @@ struct MessagePump {
 // waits. Returns 0 when the time has passed.
 int MsWait(std::uint32_t milliseconds, const MessagePump* pump = nullptr);
 
+// A pause while polling for bytes that have not come yet: the same wait as
+// MsWait, but not one of the protocol's fixed pauses, so it is not recorded.
+int MsPollWait(std::uint32_t milliseconds, const MessagePump* pump = nullptr);
+
+// Lets a benchmark (or a test) see every fixed pause of the protocol: the
+// recorder is told the length of each MsWait before it starts. Null removes it.
+using WaitRecorder = void (*)(void* context, std::uint32_t milliseconds);
+void SetWaitRecorder(WaitRecorder recorder, void* context);
+
 // Seconds to add to a UTC count to get local wall-clock time, daylight hour included.
 std::int32_t LocalUtcOffset();
 

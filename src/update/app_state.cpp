@@ -10,18 +10,27 @@ namespace {
 constexpr double kWriteBarSpan = 35328.0;
 constexpr std::uint32_t kEmbeddedImageVersion = 104;
 
+// The embedded image's version, from its name ("TCD 1.04" is 104).
+std::uint32_t EmbeddedImageVersion(const BSLContext& loader) {
+    DeviceIdentity named;
+    if (IdentifyDevice(loader.imageName.c_str(), &named) == 1) {
+        return named.version;
+    }
+    return kEmbeddedImageVersion;
+}
+
 } // namespace
 
-void UpdateStateCreate(UpdateState& state, ErrorLog* log, DeviceType type) {
+void UpdateStateCreate(UpdateState& state, ErrorLog* log, DeviceType type,
+                       const EmbeddedFirmware* image) {
     state.errorLog = log;
     QPCreate(&state.profile, log);
-    BSLCreate(&state.loader, log);
+    BSLCreate(&state.loader, log, image);
     state.instrumentName = DeviceTypeName(type);
     state.caption = CaptionFor(state.instrumentName);
     state.hooks.eraseStep = 1;
-    state.expectedVersion = kEmbeddedImageVersion;
     UpdateStateImageChanged(state);
-    state.expectedVersion = kEmbeddedImageVersion;
+    state.expectedVersion = EmbeddedImageVersion(state.loader);
     AttachHooks(state.hooks, state.loader, state.profile.link);
 }
 

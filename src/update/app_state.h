@@ -47,10 +47,13 @@ struct UpdateState {
     UpdateHooks hooks;
 };
 
-// Creates the contexts (profile, loader with the embedded image, on `log`),
-// names the instrument after `type` and sets the progress steps. The caller
-// reads loader.status afterwards.
-void UpdateStateCreate(UpdateState& state, ErrorLog* log, DeviceType type);
+// Creates the contexts (profile, loader with an embedded image, on `log`),
+// names the instrument after `type` and sets the progress steps. The image is
+// the build's own unless another is given (the digital sensor's for a sensor
+// update); expectedVersion is its version. The caller reads loader.status
+// afterwards.
+void UpdateStateCreate(UpdateState& state, ErrorLog* log, DeviceType type,
+                       const EmbeddedFirmware* image = nullptr);
 // Releases the contexts.
 void UpdateStateFree(UpdateState& state);
 

@@ -1,5 +1,6 @@
 #include "update/run_control.h"
 
+#include "update/settings_restore_pending.h"
 #include "update/update_texts.h"
 
 #include "profile/profile_connection.h"
@@ -62,14 +63,22 @@ bool FileExists(const std::string& path) {
 }
 
 // The settings file goes only when every setting it held is back in the
-// instrument; otherwise it is the only copy, and stays.
+// instrument; otherwise it is the only copy, and stays. Once the instrument
+// was erased it has lost those settings, so the file waits to be restored.
 std::string SettlementOfSettingsFile(const UpdateState& state, bool succeeded) {
     if (succeeded && state.settingsRestored) {
         std::error_code ignored;
         std::filesystem::remove(state.settingsFilePath, ignored);
+        MarkSettingsRestorePending(state, false);
         return {};
     }
-    return FileExists(state.settingsFilePath) ? state.settingsFilePath : std::string();
+    if (!FileExists(state.settingsFilePath)) {
+        return {};
+    }
+    if (state.instrumentState != InstrumentState::OldFirmware) {
+        MarkSettingsRestorePending(state, true);
+    }
+    return state.settingsFilePath;
 }
 
 void GiveControlsBack(UpdateState& state) {

@@ -1,5 +1,7 @@
 #include "update/update_instrument.h"
 
+#include "update/sequence_messages.h"
+#include "update/settings_restore_pending.h"
 #include "update/update_texts.h"
 
 #include "loader/image_layout.h"
@@ -20,28 +22,6 @@ constexpr std::uint32_t kReplacedVersion = 999; // the version of an instrument 
 constexpr int kLoaderStartBar = 6;
 constexpr int kWriteStartBar = 21;
 constexpr int kVectorsDoneBar = 92;
-
-TextNames Names(const UpdateState& state) {
-    return {state.caption, state.instrumentName, state.portDisplayName};
-}
-
-void Status(UpdateState& state, const std::string& text) {
-    FrontEnd(state).setStatus(text);
-    FrontEnd(state).pump(0);
-}
-
-int ErrorBox(UpdateState& state, const BoxText& box, int code) {
-    FrontEnd(state).notice(box.text, box.title, NoticeKind::Error);
-    return code;
-}
-
-int LoaderErrorBox(UpdateState& state, std::string_view title, int code) {
-    return ErrorBox(state, {LoaderErrorText(Names(state), code), std::string(title)}, code);
-}
-
-bool Ask(UpdateState& state, const BoxText& box) {
-    return FrontEnd(state).ask(box.text, box.title);
-}
 
 int Connect(UpdateState& state) {
     return QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
@@ -79,6 +59,14 @@ int SaveSettings(UpdateState& state) {
         return kUpdateOk;
     }
     Status(state, StatusSavingSettings(state.instrumentName));
+    if (SettingsRestorePending(state)) {
+        // An earlier run erased the instrument and could not put its settings
+        // back: they are in the file only. This run restores them from there.
+        ErrorLogPrint(state.errorLog, kLogDetail, kProfileModule,
+                      "Settings file %s waits to be restored; the settings are not saved again",
+                      state.settingsFilePath.c_str());
+        return kUpdateOk;
+    }
     const int saved = QPSaveInfo(state.profile, state.settingsFilePath.c_str());
     if (saved >= 0) {
         return kUpdateOk;
@@ -90,38 +78,6 @@ int SaveSettings(UpdateState& state) {
         return kUpdateCancelled;
     }
     state.settingsNotRetrieved = true;
-    return kUpdateOk;
-}
-
-int EraseAndProgram(UpdateState& state) {
-    const DeviceIdentity& id = state.deviceIdentity;
-    const bool five = id.fiveDigitAddresses != 0;
-    Status(state, StatusErasing());
-    // An image the instrument cannot hold is refused before anything is erased.
-    int result = BSLCheckImage(&state.loader, id, nullptr);
-    if (result > 0) {
-        result =
-            BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
-    }
-    if (result < 0) {
-        return LoaderErrorBox(state, kTitleInfoEraseError, result);
-    }
-    result = BSLEraseFlash(&state.loader, id.flashStart, id.flashEnd, five);
-    if (result < 0) {
-        return LoaderErrorBox(state, kTitleFirmwareEraseError, result);
-    }
-    state.hooks.writePosition = kWriteStartBar;
-    SetBar(state.hooks, kWriteStartBar);
-    Status(state, StatusUploading());
-    result = BSLSendFirmware(&state.loader, five);
-    if (result < 0) {
-        return LoaderErrorBox(state, kTitleUploadError, result);
-    }
-    Status(state, StatusRestarting(state.instrumentName));
-    result = BSLSendVectors(&state.loader);
-    if (result < 0) {
-        return LoaderErrorBox(state, kTitleUploadError, result);
-    }
     return kUpdateOk;
 }
 
@@ -190,6 +146,41 @@ int EraseOldData(UpdateState& state) {
 }
 
 } // namespace
+
+int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs) {
+    const DeviceIdentity& id = state.deviceIdentity;
+    const bool five = id.fiveDigitAddresses != 0;
+    Status(state, StatusErasing());
+    // An image the instrument cannot hold is refused before anything is erased.
+    int result = BSLCheckImage(&state.loader, id, nullptr);
+    if (result > 0) {
+        result =
+            BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
+    }
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleInfoEraseError, result);
+    }
+    result = BSLEraseFlash(&state.loader, id.flashStart, id.flashEnd, five);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleFirmwareEraseError, result);
+    }
+    state.hooks.writePosition = kWriteStartBar;
+    SetBar(state.hooks, kWriteStartBar);
+    Status(state, StatusUploading());
+    if (pauseBeforeWriteMs > 0) {
+        UpdateWait(state.hooks, pauseBeforeWriteMs);
+    }
+    result = BSLSendFirmware(&state.loader, five);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleUploadError, result);
+    }
+    Status(state, StatusRestarting(state.instrumentName));
+    result = BSLSendVectors(&state.loader);
+    if (result < 0) {
+        return LoaderErrorBox(state, kTitleUploadError, result);
+    }
+    return kUpdateOk;
+}
 
 int IdentifyForUpdate(UpdateState& state) {
     const int connected = Connect(state);

@@ -31,6 +31,11 @@ int IdentifyForUpdate(UpdateState& state);
 // the restart waited for. 1, or the code of the box shown.
 int ProgramInstrument(UpdateState& state);
 
+// Erase, program and vectors on an open loader connection (steps shared with
+// the digital sensor update), with an optional pause before the writing
+// starts. 1, or the code of the box shown.
+int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs = 0);
+
 // The flash command: connect, refuse another type (unless ignoreType) or a
 // firmware that cannot be updated, then steps 6 to 9. No version or battery
 // check, no settings saved or restored.

@@ -153,6 +153,93 @@ BoxText DataEraseFailedBox(const TextNames& names, int status) {
             std::string(kTitleDataEraseError)};
 }
 
+BoxText SensorConnectFailureBox(const TextNames& names, int status) {
+    if (status == -5 || status == -2) {
+        return ConnectFailureBox(names, status, {}, 0); // the port's own texts are the same
+    }
+    std::string text =
+        Join({"The ", names.caption, " is unable to connect to your communication device",
+              "\n on Comm Port \"", names.port,
+              "\".\n\nPlease check your serial cable and Comm Port choice."});
+    if (status != -20) {
+        text += Join({"\nError ", Number(status)});
+    }
+    return {text, std::string(kTitleConnectionError)};
+}
+
+BoxText NotACommDeviceBox(const TextNames& names, std::string_view found) {
+    return {
+        Join({"The ", names.caption, " expected to find an TERRO Comm Device (TCD or FieldCheck)",
+              ";\nhowever, it found a ", found, ".\n\nThis updater can not work with a ", found,
+              "."}),
+        std::string(kTitleWrongDevice)};
+}
+
+BoxText CommDeviceTooOldBox(std::string_view comm, std::int32_t version, char revision) {
+    // The version as "0.00": 123 is "1.23".
+    const std::int32_t magnitude = version < 0 ? -version : version;
+    const std::string hundredths = std::to_string(100 + magnitude % 100).substr(1);
+    const std::string shown =
+        Join({version < 0 ? "-" : "", Number(magnitude / 100), ".", hundredths});
+    return {Join({"Your ", comm, " version ", shown, " with hardware revision '",
+                  std::string_view(&revision, 1), "' ",
+                  "doesn't\nsupport bootstrapping digital sensors.\n\nPlease use a supported "
+                  "TERRO Comm Device (TCD or FieldCheck)"}),
+            std::string(kTitleWrongDeviceVersion)};
+}
+
+BoxText CommDeviceBatteryLowBox() {
+    return {"The battery power in the TCD is too low!\n\n"
+            "Please replace the batteries before running this updater.",
+            std::string(kTitleBatteriesTooLow)};
+}
+
+BoxText LoaderEngineFailedBox(const TextNames& names) {
+    return {Join({"The ", names.caption,
+                  " is unable to start the QuenBSL engine.\n\nPlease try again."}),
+            std::string(kTitleLoaderError)};
+}
+
+BoxText SensorSettingsRetrieveQuestion(const TextNames& names) {
+    return SettingsRetrieveQuestion(names); // the instrument's question, word for word
+}
+
+BoxText SensorTypeQuestion(const TextNames& names, std::string_view claimedType) {
+    return {Join({"The attached sensor is claiming to be a \"", claimedType, "\"\n\n",
+                  "This firmware updater is for a \"", names.name, "\".\n\n",
+                  "Are you sure you want to load the firmware for a ", names.name, "?\n"}),
+            std::string(kTitleWrongSensorType)};
+}
+
+BoxText SensorNoLoaderBox() {
+    // The sentence has always ended with two full stops.
+    return {Join({"This digital sensor does not have a working firmware loader.",
+                  ".\n\nPlease contact Quenta for help."}),
+            std::string(kTitleLoaderError)};
+}
+
+BoxText SensorRestoreFailedBox(const TextNames& names, int status) {
+    return {Join({"The ", names.caption, " failed to restore the calibration and address\n",
+                  "for your ", names.name,
+                  ".\n\nPlease calibrate this sensor and check the address.\n\n[Error ",
+                  Number(status), "]"}),
+            std::string(kTitleSettingsError)};
+}
+
+BoxText SensorTypeFailedBox(const TextNames& names, int status) {
+    return {Join({"The ", names.caption, " failed to set the sensor type for your ", names.name,
+                  ".\n\nThe sensor type will be auto-determined by the firmware.\n\n[Error ",
+                  Number(status), "]"}),
+            std::string(kTitleSettingsError)};
+}
+
+std::string StatusCheckingCommDeviceBattery() {
+    return "Checking TCD battery power...";
+}
+std::string StatusSavingSensorSettings() {
+    return "Saving settings for this digital sensor...";
+}
+
 std::string StatusCheckingBattery() {
     return "Checking battery power...";
 }

@@ -39,6 +39,8 @@ inline constexpr std::string_view kTitleEraseWarning = "Data Erase Warning";
 inline constexpr std::string_view kTitleLaunchError = "Application Launch Error";
 inline constexpr std::string_view kTitleCalibrate = "Please Calibrate Your CR-70";
 inline constexpr std::string_view kTitleDontQuit = "Don't Quit Now!";
+inline constexpr std::string_view kTitleWrongDeviceVersion = "Wrong Device Version";
+inline constexpr std::string_view kTitleWrongSensorType = "Wrong Sensor Type";
 
 // --- The instrument update sequence ---
 
@@ -72,6 +74,25 @@ std::string StatusRestarting(std::string_view name);
 std::string StatusCheckingFirmware();
 std::string StatusRestoring();
 std::string StatusErasingData();
+
+// --- The digital sensor update sequence ---
+// (names.name is the sensor type's name, "4TR Sensor"; `comm` is the name of
+// the comm device or of what was found instead.)
+
+BoxText SensorConnectFailureBox(const TextNames& names, int status);
+BoxText NotACommDeviceBox(const TextNames& names, std::string_view found);
+// `version` is the firmware version number (123 for 1.23), shown as "1.23".
+BoxText CommDeviceTooOldBox(std::string_view comm, std::int32_t version, char revision);
+BoxText CommDeviceBatteryLowBox();
+BoxText LoaderEngineFailedBox(const TextNames& names);
+BoxText SensorSettingsRetrieveQuestion(const TextNames& names);
+BoxText SensorTypeQuestion(const TextNames& names, std::string_view claimedType);
+BoxText SensorNoLoaderBox();
+BoxText SensorRestoreFailedBox(const TextNames& names, int status);
+BoxText SensorTypeFailedBox(const TextNames& names, int status);
+
+std::string StatusCheckingCommDeviceBattery();
+std::string StatusSavingSensorSettings();
 
 // --- Run control ---
 

@@ -26,52 +26,10 @@
 namespace {
 
 constexpr const char* kTcdFirmware = QUEN_FIRMWARE_DIR "/TCD 1-04.txt";
-constexpr std::uint32_t kLoaderAreaFrom = 0xFA00; // the loader's own code, never programmed
-constexpr std::uint32_t kLoaderAreaTo = 0xFE00;
-
-// srecord's reading of a TI-Text file: the address space from 0 to `size`,
-// 0xFF where the file sets nothing.
-std::vector<std::uint8_t> SrecordImage(const std::string& tiText, std::size_t size) {
-    TempDir dir;
-    const std::string out = dir.file("srecord.bin");
-    char range[64];
-    std::snprintf(range, sizeof range, "-fill 0xFF 0 0x%zX", size);
-    if (!RunSrecCat(tiText, std::string(range) + " -o '" + out + "' -binary")) {
-        ADD_FAILURE() << "srec_cat failed on " << tiText;
-        return {};
-    }
-    std::ifstream in(out, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    bytes.resize(size, 0xFF);
-    return bytes;
-}
-
-// Compares what the update erases and programs: the information segments,
-// the main flash of the type's range and the vector segment, outside the
-// loader's own area.
+// Compares what the update erases and programs with srecord's reading.
 void ExpectMemoryMatches(const Simulator& sim, const std::string& tiText,
                          const DeviceIdentity& identity) {
-    const std::vector<std::uint8_t> memory = sim.memory();
-    const std::vector<std::uint8_t> expected = SrecordImage(tiText, memory.size());
-    ASSERT_EQ(expected.size(), memory.size());
-    const std::uint32_t ranges[][2] = {
-        {identity.infoStart, identity.infoStart + identity.infoSegments * identity.infoSegmentSize},
-        {identity.flashStart, identity.flashEnd},
-        {kLoaderAreaTo, 0x10000}};
-    int mismatches = 0;
-    for (const auto& range : ranges) {
-        for (std::uint32_t a = range[0]; a < range[1] && a < memory.size(); ++a) {
-            if (a >= kLoaderAreaFrom && a < kLoaderAreaTo) {
-                continue;
-            }
-            if (memory[a] != expected[a] && ++mismatches <= 5) {
-                ADD_FAILURE() << std::hex << "at 0x" << a << " the instrument holds 0x"
-                              << int{memory[a]} << ", srecord reads 0x" << int{expected[a]};
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
+    ExpectFlashHolds(sim.memory(), tiText, identity);
 }
 
 SimConfig Instrument(const char* type, std::vector<std::string> faults = {}) {

@@ -22,7 +22,6 @@ namespace {
 
 using Memory = std::map<std::uint32_t, std::uint8_t>;
 
-constexpr std::uint32_t kLoaderAreaFrom = 0xFA00; // segments starting here are never programmed
 constexpr std::uint32_t kVectorBase = 0xFFE0;
 
 // Files srecord reads and the reader refuses, by the reader's reason.

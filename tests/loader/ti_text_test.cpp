@@ -1,7 +1,9 @@
 // Reading TI-Text firmware files into the loader's image form.
 
+#include "device/catalogue.h"
 #include "loader/bsl_context.h"
 #include "loader/embedded_firmware.h"
+#include "loader/image_layout.h"
 #include "loader/ti_text.h"
 #include "loader/ti_text_reader.h"
 #include "make_ti_text.h"
@@ -277,28 +279,81 @@ TEST(BSLLoadTIFile, HugeFilesAreRefused) {
     EXPECT_EQ(loaded.context().imageLength, 25536U);
 }
 
-TEST(EmbeddedFirmware, IsTheStandInFileWithItsCheckNumbers) {
-    const EmbeddedFirmware& firmware = EmbeddedFirmwareImage();
+// One embedded image: where it comes from and what it must hold.
+struct EmbeddedCase {
+    const char* label;
+    const EmbeddedFirmware& (*image)();
+    const char* file;
+    const char* name;
+    std::uint8_t type;
+    // What the file's name gives: a type word ends at the first dash, so the
+    // name of a TERRO-TE file gives no type.
+    std::uint8_t typeOfFileName;
+    std::int32_t version;
+    std::uint32_t length;
+    long sum;
+    std::string_view firstSegment;
+    std::int32_t reset;
+};
+
+class EmbeddedFirmwareTest : public ::testing::TestWithParam<EmbeddedCase> {};
+
+TEST_P(EmbeddedFirmwareTest, IsTheStandInFileWithItsCheckNumbers) {
+    const EmbeddedCase& c = GetParam();
+    const EmbeddedFirmware& firmware = c.image();
     long sum = 0;
-    for (const char c : firmware.text) {
-        sum += static_cast<signed char>(c);
+    for (const char ch : firmware.text) {
+        sum += static_cast<signed char>(ch);
     }
-    EXPECT_EQ(firmware.text.size(), 25536U);
-    EXPECT_EQ(sum, 1393867);
-    EXPECT_EQ(firmware.checkLength, 25536U);
-    EXPECT_EQ(firmware.checkSum, 1393867);
-    EXPECT_EQ(firmware.text.substr(0, 6), "@01200");
+    EXPECT_EQ(firmware.text.size(), c.length);
+    EXPECT_EQ(sum, c.sum);
+    EXPECT_EQ(firmware.checkLength, c.length);
+    EXPECT_EQ(firmware.checkSum, c.sum);
+    EXPECT_EQ(firmware.name, c.name);
+    EXPECT_EQ(firmware.type, c.type);
+    EXPECT_EQ(firmware.text.substr(0, 6), c.firstSegment);
     EXPECT_NE(firmware.text.find("@0FE00"), std::string_view::npos);
-    EXPECT_EQ(firmware.vectors[15], 0x1200);
+    EXPECT_EQ(firmware.vectors[15], c.reset);
 
     // Loading the committed TI-Text file gives the same image.
     Loaded loaded;
-    ASSERT_EQ(BSLLoadTIFile(&loaded.context(), QUEN_FIRMWARE_DIR "/TCD 1-04.txt"), 1);
+    ASSERT_EQ(
+        BSLLoadTIFile(&loaded.context(), (std::string(QUEN_FIRMWARE_DIR "/") + c.file).c_str()), 1);
     EXPECT_EQ(loaded.text(), firmware.text);
     EXPECT_EQ(loaded.context().vectors, firmware.vectors);
-    EXPECT_EQ(loaded.context().imageName, "TCD 1.04");
-    EXPECT_EQ(loaded.context().imageType, 13);
-    EXPECT_EQ(loaded.context().imageVersion, 104);
+    EXPECT_EQ(loaded.context().imageName, c.name);
+    EXPECT_EQ(loaded.context().imageType, c.typeOfFileName);
+    EXPECT_EQ(loaded.context().imageVersion, c.version);
+}
+
+TEST_P(EmbeddedFirmwareTest, IsInstalledWhenAskedForAndFitsItsTypesLoader) {
+    const EmbeddedCase& c = GetParam();
+    LogCapture log;
+    BSLContext context;
+    BSLCreate(&context, log.get(), &c.image());
+    EXPECT_EQ(context.status, 0);
+    EXPECT_EQ(context.imageName, c.name);
+    EXPECT_EQ(context.imageType, c.type);
+    EXPECT_EQ(context.imageLength, c.length);
+    DeviceIdentity identity{};
+    SetDeviceIdentity(static_cast<DeviceType>(c.type), 999, &identity);
+    EXPECT_EQ(BSLCheckImage(&context, identity, nullptr), 1) << log.text();
+    BSLFree(&context, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, EmbeddedFirmwareTest,
+    ::testing::Values(EmbeddedCase{"Instrument", EmbeddedInstrumentFirmwareImage, "TCD 1-04.txt",
+                                   "TCD 1.04", 13, 13, 104, 25536U, 1393867, "@01200", 0x1200},
+                      EmbeddedCase{"Sensor", EmbeddedSensorFirmwareImage, "TERRO-TE 2-09.txt",
+                                   "TERRO-TE 2.09", 10, 0, 209, 17408U, 950144, "@01100", 0x1100}),
+    [](const ::testing::TestParamInfo<EmbeddedCase>& named) {
+        return std::string(named.param.label);
+    });
+
+TEST(EmbeddedFirmware, TheBuildCarriesTheImageOfItsKind) {
+    EXPECT_EQ(&EmbeddedFirmwareImage(), DigitalSensorBuild() ? &EmbeddedSensorFirmwareImage()
+                                                             : &EmbeddedInstrumentFirmwareImage());
 }
 
 // Whether `text` has the image form: segments of "@" + 5 hex digits, then hex digits.

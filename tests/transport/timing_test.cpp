@@ -3,6 +3,7 @@
 #include "support/time_zone.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,21 @@ TEST(Timing, OnlyWaitsOf170MsAndMoreServeTheMessagePump) {
     EXPECT_EQ(calls, 0);
     const MessagePump empty{};
     EXPECT_EQ(MsWait(200, &empty), 0);
+}
+
+void RecordWaitLength(void* context, std::uint32_t ms) {
+    static_cast<std::vector<std::uint32_t>*>(context)->push_back(ms);
+}
+
+TEST(Timing, TheRecorderSeesFixedPausesButNotPolling) {
+    std::vector<std::uint32_t> recorded;
+    SetWaitRecorder(&RecordWaitLength, &recorded);
+    MsWait(3);
+    MsPollWait(2);
+    MsWait(1);
+    SetWaitRecorder(nullptr, nullptr);
+    MsWait(1);
+    EXPECT_EQ(recorded, (std::vector<std::uint32_t>{3, 1}));
 }
 
 TEST(Timing, MsWaitReturnsOnlyAfterItsTime) {
