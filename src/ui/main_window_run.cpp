@@ -7,6 +7,7 @@
 #include "ui/port_combo_box.h"
 
 #include "update/update_instrument.h"
+#include "update/update_sensor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +18,8 @@
 namespace {
 
 // The sequence Start runs in this build.
-const UpdateSequence& BuildSequence(const WindowBuild& /*build*/) {
-    return kInstrumentUpdate;
+const UpdateSequence& BuildSequence(const WindowBuild& build) {
+    return build.digitalSensorBuild ? kSensorUpdate : kInstrumentUpdate;
 }
 
 } // namespace

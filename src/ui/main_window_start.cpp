@@ -5,8 +5,10 @@
 #include "ui/port_combo_box.h"
 #include "ui/window_texts.h"
 
+#include "loader/embedded_firmware.h"
 #include "sdi12/sdi12_context.h"
 #include "update/run_control.h"
+#include "update/update_sensor.h"
 #include "update/update_texts.h"
 
 #include <QAction>
@@ -70,7 +72,10 @@ void MainWindow::createObjects() {
     }
     ErrorLogCreate(&errorLog_, errorsFilePath_.c_str(), verboseLog_ ? kLogDetail : kLogError,
                    false);
-    UpdateStateCreate(state_, &errorLog_, build_.buildType);
+    // Each program carries its own image, whichever the loader's build switch names.
+    UpdateStateCreate(state_, &errorLog_, build_.buildType,
+                      build_.digitalSensorBuild ? &EmbeddedSensorFirmwareImage()
+                                                : &EmbeddedInstrumentFirmwareImage());
     state_.hooks.frontEnd = &frontEnd_;
     state_.hooks.sleep = env_.sleep;
     if (build_.digitalSensorBuild) {
@@ -199,10 +204,13 @@ void MainWindow::promptforSerialNumber1Click(bool checked) {
 void MainWindow::chooseSensorType(std::uint8_t code) {
     n4TR1_->setChecked(false);
     txtm1_->setChecked(false);
-    state_.sensorType = code == kSensor4TR || code == kSensorTXTM ? code : 1;
+    // The caption, and the messages that quote it, keep the type the window
+    // started with.
+    const std::string caption = state_.caption;
+    ChooseSensorType(state_, code);
+    state_.caption = caption;
     n4TR1_->setChecked(state_.sensorType == kSensor4TR);
     txtm1_->setChecked(state_.sensorType == kSensorTXTM);
-    state_.instrumentName = SensorTypeName(state_.sensorType);
     userText1_->setText(Text("This utility updates " + state_.instrumentName + " firmware to"));
 }
 

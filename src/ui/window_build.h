@@ -1,7 +1,7 @@
 #pragma once
-// What a build of the window serves: the instrument type whose name and
-// image it carries, and whether Start updates a digital sensor through the
-// comm device instead of the instrument itself.
+// What a build of the window serves: the type whose image it carries (the
+// TCD's, or the digital sensor's), and whether Start updates a digital sensor
+// through the comm device instead of the instrument itself.
 
 #include "device/catalogue.h"
 
@@ -11,4 +11,4 @@ struct WindowBuild {
 };
 
 inline constexpr WindowBuild kStandardBuild{DeviceType::TCD, false};
-inline constexpr WindowBuild kSensorBuild{DeviceType::TCD, true};
+inline constexpr WindowBuild kSensorBuild{DeviceType::TERRO_TE, true};

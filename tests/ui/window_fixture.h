@@ -73,7 +73,7 @@ protected:
         environment.settingsPath = settingsPath();
         environment.dataFolder = data.path().string();
         environment.chooseFirmwareFile = [this](QWidget*) { return chosenFile; };
-        environment.sleep = [this](std::uint32_t) { waitForInstrument(); };
+        environment.sleep = [this](std::uint32_t ms) { waitForInstrument(ms); };
         window = std::make_unique<MainWindow>(build, arguments, environment);
         return *window;
     }
@@ -91,6 +91,7 @@ protected:
 
     // A simulated instrument whose port is the only one offered.
     void plugIn(SimConfig config) {
+        sensorBehind = !config.sensorType.empty();
         sim = std::make_unique<Simulator>(std::move(config));
         ASSERT_EQ(sim->start(), 0);
         ports = {NamedPort(sim->portPath())};
@@ -130,11 +131,19 @@ protected:
     bool lastFindAll = false;
     QString chosenFile;
     std::unique_ptr<Simulator> sim;
+    bool sensorBehind = false; // a digital sensor behind the simulated comm device
     std::unique_ptr<MainWindow> window;
 
 private:
-    // The run's restart waits last only until the simulated instrument is back.
-    void waitForInstrument() const {
+    // The run's restart waits last only until the simulated instrument is
+    // back; a simulated sensor (which does not go off the line) takes 400 ms.
+    void waitForInstrument(std::uint32_t ms) const {
+        if (sensorBehind) {
+            if (ms >= 1000) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }
+            return;
+        }
         for (int polls = 0; polls < 100 && sim && sim->mode() == SimMode::Off; ++polls) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -87,4 +87,22 @@ TEST_F(WindowTest, AFailedRunKeepsTheSettingsFileAndGivesTheControlsBack) {
     EXPECT_TRUE(control<QPushButton>("btnStart")->isEnabled());
 }
 
+TEST_F(WindowTest, TheSensorBuildUpdatesTheSensorBehindTheCommDevice) {
+    SimConfig config = InstrumentConfig("TCD", "1.03");
+    config.sensorType = "4TR";
+    config.sensorVersion = "2.08";
+    plugIn(config);
+    sim->setSetting("sensor.address", "5");
+    open({}, kSensorBuild);
+    showActive();
+    EXPECT_EQ(text("userText2"), "TERRO-TE 2.09");
+    ASSERT_TRUE(runThroughStart());
+    EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.titles());
+    EXPECT_EQ(text("statusText").rfind("Successfully updated firmware in ", 0), 0U)
+        << text("statusText");
+    EXPECT_EQ(control<QProgressBar>("statusBar")->value(), 100);
+    EXPECT_EQ(text("lblConnect"), "You may disconnect your 4TR Sensor now.");
+    EXPECT_EQ(sim->setting("sensor.address"), "5");
+}
+
 } // namespace
