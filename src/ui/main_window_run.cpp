@@ -31,8 +31,11 @@ void MainWindow::btnStartClick() {
     btnStart_->setEnabled(false);
     btnClose_->setEnabled(false);
     updateFirmware1_->setEnabled(false);
-    // The image a run sends is never replaced under it.
-    openFirmwareFile1_->setEnabled(false);
+    // The image a run sends is never replaced under it, and the options the
+    // run reads from its own thread stay as they were when it started.
+    for (QAction* item : {openFirmwareFile1_, dontEraseData1_, promptforSerialNumber1_}) {
+        item->setEnabled(false);
+    }
     // The press returns to the event loop and the window repaints first.
     timerStart_.start();
 }
@@ -74,6 +77,8 @@ void MainWindow::giveControlsBack() {
     makeDefault(btnClose_);
     updateFirmware1_->setEnabled(true);
     openFirmwareFile1_->setEnabled(state_.repMode);
+    dontEraseData1_->setEnabled(true);
+    promptforSerialNumber1_->setEnabled(true);
     promptforSerialNumber1_->setChecked(false);
     newSN_->hide();
     newSNstr_->hide();

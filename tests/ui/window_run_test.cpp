@@ -71,7 +71,11 @@ TEST_F(WindowTest, AFailedRunKeepsTheSettingsFileAndGivesTheControlsBack) {
     window->show();
     control<QAction>("PromptforSerialNumber1")->trigger();
     control<QLineEdit>("newSNstr")->setText(QStringLiteral("TCD/1"));
-    ASSERT_TRUE(runThroughStart());
+    QSignalSpy finished(window.get(), &MainWindow::runFinished);
+    control<QPushButton>("btnStart")->click();
+    EXPECT_FALSE(control<QAction>("PromptforSerialNumber1")->isEnabled());
+    EXPECT_FALSE(control<QAction>("DontEraseData1")->isEnabled());
+    ASSERT_TRUE(finished.wait(120000));
     ASSERT_FALSE(boxes.shown().empty());
     EXPECT_EQ(boxes.shown().back().title, "Firmware Loader Error")
         << ::testing::PrintToString(boxes.titles());
@@ -85,6 +89,8 @@ TEST_F(WindowTest, AFailedRunKeepsTheSettingsFileAndGivesTheControlsBack) {
     EXPECT_FALSE(control<QAction>("PromptforSerialNumber1")->isChecked());
     EXPECT_FALSE(window->state().replaceSerialNumber);
     EXPECT_TRUE(control<QPushButton>("btnStart")->isEnabled());
+    EXPECT_TRUE(control<QAction>("PromptforSerialNumber1")->isEnabled());
+    EXPECT_TRUE(control<QAction>("DontEraseData1")->isEnabled());
 }
 
 TEST_F(WindowTest, TheSensorBuildUpdatesTheSensorBehindTheCommDevice) {
