@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing, and
-# any named on the command line.
+# any named on the command line (tools/test-windows.sh, tools/screenshot.sh).
 # Quiet, non-interactive and idempotent; nothing comes from anywhere but Debian.
 set -euo pipefail
 
-# Extra packages a caller needs (tools/test-windows.sh) come as arguments.
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format srecord "$@")
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format srecord
+          qt6-base-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,7 @@
+#pragma once
+// The program around the window: the application named "QuenBSL", the window
+// of `build` with the real boxes, dialogs and ports, and the event loop.
+
+#include "ui/window_build.h"
+
+int RunWindowProgram(int argc, char** argv, const WindowBuild& build);

@@ -1,0 +1,25 @@
+#pragma once
+// The three values the window keeps between starts ("FindAllComms",
+// "VerboseLog", "CommPort" under "Quenta Devices, Inc" / "QuenBSL": the
+// registry key on Windows, an INI file in the user's config folder
+// elsewhere), and the folder for the error log and the settings file.
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+struct WindowSettings {
+    bool findAllComms = false;
+    bool verboseLog = false;
+    std::optional<std::string> commPort; // none remembered when empty
+};
+
+// Where the values live: `iniPath` names a file of its own (tests), empty
+// means the user's settings store.
+WindowSettings ReadWindowSettings(const QString& iniPath);
+void WriteWindowSettings(const QString& iniPath, const WindowSettings& settings);
+
+// The user's data location + "Quenta/QuenBSL" (the folder quenbsl-cli uses),
+// created when missing; the program's folder when there is no data location.
+std::string WindowDataFolder();
