@@ -132,6 +132,9 @@ void CliFrontEnd::setStatus(std::string_view text) {
         json("{\"event\":\"status\",\"text\":" + JsonString(text) + "}");
         return;
     }
+    if (options_.quiet) {
+        return;
+    }
     endBarLine();
     std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(stdout);
@@ -169,6 +172,9 @@ void CliFrontEnd::setProgress(int position) {
 void CliFrontEnd::setConnectLabel(std::string_view text) {
     if (options_.json) {
         json("{\"event\":\"connect-label\",\"text\":" + JsonString(text) + "}");
+        return;
+    }
+    if (options_.quiet) {
         return;
     }
     endBarLine();

@@ -16,6 +16,7 @@ struct CliFrontEndOptions {
     bool json = false;
     bool yes = false;      // OK every question without asking
     bool terminal = false; // stdin and stdout are terminals
+    bool quiet = false;    // no status lines (notices and questions still shown)
 };
 
 class CliFrontEnd : public UpdateFrontEnd {

@@ -1,8 +1,10 @@
-// quenbsl-cli flash --port PORT [--firmware FILE] [-v] [--log FILE]: brings
-// the instrument into its loader, erases it and programs the firmware image
-// (the embedded one, or FILE) and its vectors. It works whether the
-// instrument runs its firmware or already waits in its loader, so it also
-// finishes an update that was cut short.
+// quenbsl-cli flash --port PORT [--firmware FILE] [--force] [--quiet] [-v]
+// [--log FILE]: the programming part of an update (loader, erase, firmware,
+// vectors, restart) with the embedded image or FILE, without the settings.
+// When the firmware answers, the instrument is identified first and a wrong
+// type or a firmware that cannot be updated is refused (--force programs it
+// anyway). An instrument already waiting in its loader is programmed as it is,
+// so flash also finishes an update that was cut short.
 
 #include "cli/arguments.h"
 #include "cli/cli_log.h"
@@ -11,91 +13,51 @@
 #include "cli/commands.h"
 #include "cli/firmware_file.h"
 #include "cli/interrupt.h"
+#include "cli/update_run.h"
+
+#include "update/update_instrument.h"
+#include "update/update_texts.h"
 
 #include "device/catalogue.h"
-#include "loader/bsl_context.h"
-#include "loader/loader_entry.h"
-#include "loader/loader_programming.h"
-#include "loader/ti_text.h"
-#include "transport/timing.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
-constexpr std::uint32_t kLoaderTries = 3;
-
-const char* StepName(BSLStep step) {
-    switch (step) {
-    case BSLStep::EraseInfo:
-    case BSLStep::EraseFlash:
+// What the run was doing when the last status `shown` was set.
+const char* StepOf(const UpdateState& state, const std::string& shown) {
+    if (shown == StatusErasing()) {
         return "erasing";
-    case BSLStep::Write:
+    }
+    if (shown == StatusUploading()) {
         return "writing the firmware";
-    case BSLStep::Vectors:
+    }
+    if (shown == StatusRestarting(state.instrumentName)) {
         return "writing the vectors";
     }
-    return "updating";
-}
-
-// What the user should do when the loader connection failed with `status`.
-std::string ConnectAdvice(int status, bool loaderMissing, const std::string& port,
-                          const std::string& name) {
-    switch (status) {
-    case kBSLFirmwareRefused:
-        return "The " + name + " on " + port +
-               " refused to start its loader (it answered ERROR). Switch the " + name +
-               " off and on again, then run the same command again.";
-    case kBSLLoaderMissing:
-        if (loaderMissing) {
-            return "The " + name + " on " + port +
-                   " has no working firmware loader (it answered \"QuenBSL MISSING\"), so it "
-                   "cannot be updated through its serial port. Please contact Quenta for help.";
-        }
-        return "No loader answered on " + port + ". Check that a " + name + " is connected to " +
-               port + " and switched on, then run the same command again.";
-    case kBSLNotAttached:
-    case kBSLNoAttempt:
-    case kBSLRefusedCommand:
-        return "Nothing usable answered on " + port + ". Check that the " + name +
-               " is connected to " + port + " and switched on, then run the same command again.";
-    default:
-        if (SerialFaultFromStatus(status) != SerialFault::Other) {
-            return SerialFaultAdvice(status, port);
-        }
-        return "The loader of the " + name + " on " + port + " could not be reached. Switch the " +
-               name + " off and on again, then run the same command again." + StatusNote(status);
+    if (shown == StatusStartingLoader()) {
+        return "connecting to the loader";
     }
-}
-
-// What the user should do after `status` cut the update short in `step`.
-std::string UpdateAdvice(int status, BSLStep step, const std::string& port,
-                         const std::string& name) {
-    const std::string again = " Then run the same command again: flash also works while the " +
-                              name + " waits in its loader, and completes the update.";
-    if (status == kBSLRefusedCommand) {
-        return "The loader on " + port + " refused the update's commands while " + StepName(step) +
-               ". Switch the " + name + " off and on again." + again;
-    }
-    if (SerialFaultFromStatus(status) == SerialFault::PortGone || status == kBSLNotAttached) {
-        return "The connection to the " + name + " on " + port + " was lost while " +
-               StepName(step) + ". Check the cable and that the " + name + " is powered." + again;
-    }
-    if (SerialFaultFromStatus(status) != SerialFault::Other) {
-        return SerialFaultAdvice(status, port) + again;
-    }
-    return "The update stopped while " + std::string(StepName(step)) + "." + again +
-           StatusNote(status);
+    return "connecting";
 }
 
 // Where an interrupt left the instrument: before the first erase its
 // firmware is whole, after it only another flash brings the instrument back.
-std::string InterruptedAdvice(int signal, const char* step, bool erasing, const std::string& port,
-                              const std::string& name) {
+std::string StoppedWords(const UpdateState& state, int signal, const std::string& shown) {
+    const std::string& name = state.instrumentName;
+    const std::string& port = state.commPortName;
+    const char* step = StepOf(state, shown);
     const std::string stopped =
         std::string("stopped by ") + InterruptName(signal) + " while " + step + ". ";
-    if (!erasing) {
+    if (state.instrumentState == InstrumentState::OldFirmware) {
+        return stopped + "Nothing was erased or written; the " + name + " on " + port +
+               " still runs its old firmware.";
+    }
+    if (state.instrumentState == InstrumentState::NewFirmware) {
+        return stopped + "The " + name + " on " + port +
+               " was programmed and restarts with its new firmware.";
+    }
+    if (std::string(step) == "connecting to the loader") {
         return stopped + "Nothing was erased or written; the " + name + " on " + port +
                " may wait in its loader. Run the same command again to update it, or switch "
                "the " +
@@ -106,141 +68,66 @@ std::string InterruptedAdvice(int signal, const char* step, bool erasing, const 
            "flashed. Run the same command again to finish.";
 }
 
-struct FlashRun {
-    BSLContext loader;
-    DeviceIdentity identity;
-    std::string port;
-    std::string name; // display name of the instrument type
-};
-
-// Releases the port first, then says what happened and what to do.
-int Fail(CliOutput& out, FlashRun& run, const char* step, const std::string& advice,
-         ErrorLog& log) {
-    BSLDisconnect(&run.loader);
-    out.fail(std::string("failed while ") + step + ".\n" + advice, &log);
-    return kExitFailed;
-}
-
-int Interrupted(CliOutput& out, FlashRun& run, const char* step, bool erasing, ErrorLog& log) {
-    BSLDisconnect(&run.loader);
-    const int signal = InterruptSignal();
-    out.fail(InterruptedAdvice(signal, step, erasing, run.port, run.name), &log);
-    return InterruptExitCode(signal);
-}
-
-// "about 1 second", "about 3 seconds".
-std::string AboutSeconds(std::uint32_t ms) {
-    const std::uint32_t seconds = (ms + 999) / 1000;
-    return "about " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
-int Flash(CliOutput& out, FlashRun& run, ErrorLog& log) {
-    out.note("Flashing %s through %s (loader at %u baud)", run.loader.imageName.c_str(),
-             run.port.c_str(), run.identity.loaderBaud);
-    const std::uint32_t startMs = MsClock();
-
-    const int version =
-        BSLConnect(&run.loader, run.port.c_str(), run.identity.loaderBaud, true, kLoaderTries);
-    if (version < 0) {
-        if (InterruptSignal() != 0) {
-            return Interrupted(out, run, "connecting to the loader", false, log);
-        }
-        return Fail(out, run, "connecting to the loader",
-                    ConnectAdvice(version, run.loader.loaderMissing, run.port, run.name), log);
-    }
-    out.note("Loader version %d answered.", version);
-    if (InterruptSignal() != 0) {
-        return Interrupted(out, run, "connecting to the loader", false, log); // nothing erased yet
-    }
-
-    BSLStep step = BSLStep::EraseInfo;
-    const int status = BSLProgram(&run.loader, run.identity, &step);
-    if (status < 0) {
-        if (status == kBSLStopped || InterruptSignal() != 0) {
-            return Interrupted(out, run, StepName(step), true, log);
-        }
-        return Fail(out, run, StepName(step), UpdateAdvice(status, step, run.port, run.name), log);
-    }
-    BSLDisconnect(&run.loader);
-
-    const double seconds = static_cast<double>(MsClock() - startMs) / 1000.0;
-    out.result("Flashed %s in %.1f seconds. The %s restarts with its new firmware in %s.",
-               run.loader.imageName.c_str(), seconds, run.name.c_str(),
-               AboutSeconds(run.identity.restartWaitMs).c_str());
-    return kExitOk;
-}
-
-// The bytes the image's segments hold, for the progress in bytes.
-std::uint32_t ImageBytes(const BSLContext& context) {
-    std::uint32_t bytes = 0;
-    for (const ImageSegment& segment : BSLImageSegments(&context)) {
-        bytes += segment.bytes;
-    }
-    return bytes;
-}
-
 // Opens and closes the port once before the loader does, so that a port that
 // cannot be used is named as such rather than read as a loader's status.
-bool PortUsable(CliOutput& out, const std::string& port, ErrorLog& log) {
+bool PortUsable(CliOutput& out, const std::string& port, ErrorLog* log) {
     SerialChannel probe;
-    probe.log = &log;
+    probe.log = log;
     const int opened = QSOpen(probe, port.c_str(), kDefaultBaud);
     QSClose(probe);
     if (opened < 0) {
-        out.fail(SerialOpenAdvice(opened, port), &log);
+        out.fail(SerialOpenAdvice(opened, port), log);
         return false;
     }
     return true;
 }
 
+// Checked before the instrument hears anything: never erase for an image
+// that cannot be programmed.
+int CheckImageAndPort(UpdateState& state, const Arguments& args, CliOutput& out) {
+    const auto file = args.value("--firmware");
+    const std::string imageName = file ? *file : std::string("the image");
+    const auto type = static_cast<DeviceType>(state.loader.imageType);
+    if (!IsInstrumentType(type)) {
+        out.fail("the name of " + imageName +
+                     " does not say which instrument the firmware is for. Name the file after "
+                     "the instrument and version, e.g. \"TCD 1-05.txt\".",
+                 nullptr);
+        return kExitFailed;
+    }
+    DeviceIdentity identity;
+    SetDeviceIdentity(type, 999, &identity);
+    if (!ImageFitsInstrument(state.loader, identity, imageName) ||
+        !PortUsable(out, state.commPortName, state.errorLog)) {
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 int RunFlash(int argc, char** argv) {
-    Arguments args({"--port", "--firmware"}, {"-q", "--quiet"});
+    Arguments args({"--port", "--firmware"}, {"-q", "--quiet", "--force"});
     if (!args.parse(argc, argv, 2)) {
         return UsageError("flash", args.error());
     }
     if (!args.value("--port") || args.value("--port")->empty()) {
         return UsageError("flash", "--port PORT is required");
     }
-    ErrorLog log;
-    if (!CliLogCreate(&log, args, "flash")) {
-        return kExitUsage;
-    }
     CliOutput out("flash", args.quiet());
-    FlashRun run;
-    run.port = *args.value("--port");
-    BSLCreate(&run.loader, &log);
-    run.loader.progressHook = out.loaderHook();
-
-    int exit = kExitOk;
-    if (!EmbeddedImageInstalled(run.loader)) {
-        exit = kExitFailed;
-    } else if (const auto file = args.value("--firmware");
-               file && !LoadFirmwareFile(&run.loader, *file)) {
-        exit = kExitFailed;
-    } else if (!IsInstrumentType(static_cast<DeviceType>(run.loader.imageType))) {
-        out.fail("the name of " + (file ? *file : std::string("the image")) +
-                     " does not say which instrument the firmware is for. Name the file after "
-                     "the instrument and version, e.g. \"TCD 1-05.txt\".",
-                 nullptr);
-        exit = kExitFailed;
-    } else {
-        const auto type = static_cast<DeviceType>(run.loader.imageType);
-        SetDeviceIdentity(type, 999, &run.identity);
-        run.name = DeviceTypeName(type);
-        out.setImageBytes(ImageBytes(run.loader));
-        // Checked before the instrument hears anything: never erase for an
-        // image that cannot be programmed.
-        if (!ImageFitsInstrument(run.loader, run.identity, file ? *file : "the image") ||
-            !PortUsable(out, run.port, log)) {
-            exit = kExitFailed;
-        } else {
-            const InterruptWatch interrupts;
-            exit = Flash(out, run, log);
-        }
-    }
-    BSLFree(&run.loader, 0);
-    ErrorLogFree(&log, 0);
-    return exit;
+    CliRunOptions options;
+    options.command = "flash";
+    options.sequence = &kInstrumentFlash;
+    options.quiet = args.quiet();
+    options.configure = [&](UpdateState& state) {
+        state.ignoreType = args.flag("--force");
+        return CheckImageAndPort(state, args, out);
+    };
+    options.resultLine = [](const UpdateState& state, const RunResult& run) {
+        return "Flashed " + std::string(state.loader.imageName.c_str()) + " in " +
+               std::to_string(run.seconds) + (run.seconds == 1 ? " second" : " seconds") +
+               "; the " + state.instrumentName + " runs its new firmware.";
+    };
+    options.stoppedWords = &StoppedWords;
+    return RunFromCli(args, options);
 }

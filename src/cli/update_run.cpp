@@ -2,9 +2,12 @@
 
 #include "cli/cli_front_end.h"
 #include "cli/cli_log.h"
+#include "cli/cli_output.h"
 #include "cli/cli_platform.h"
 #include "cli/firmware_file.h"
 #include "cli/interrupt.h"
+
+#include "loader/ti_text.h"
 
 #include "update/update_texts.h"
 
@@ -32,6 +35,15 @@ bool LoadImage(UpdateState& state, const Arguments& args) {
     return true;
 }
 
+// The bytes the image's segments hold, for the progress in bytes.
+std::uint32_t ImageBytes(const BSLContext& context) {
+    std::uint32_t bytes = 0;
+    for (const ImageSegment& segment : BSLImageSegments(&context)) {
+        bytes += segment.bytes;
+    }
+    return bytes;
+}
+
 // Where the instrument stands after a run that did not succeed.
 std::string WhereItIs(const UpdateState& state, const std::string& command, bool interrupted) {
     const std::string& name = state.instrumentName;
@@ -57,7 +69,7 @@ std::string WhereItIs(const UpdateState& state, const std::string& command, bool
 
 int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     ErrorLog log;
-    if (!CliLogCreate(&log, args, options.command)) {
+    if (!CliLogCreate(&log, args, options.command.c_str())) {
         return kExitUsage;
     }
     UpdateState state;
@@ -70,26 +82,49 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     std::filesystem::create_directories(state.dataFolder, folderError);
 
     const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
-    CliFrontEnd ui({args.flag("--json"), args.flag("--yes"), terminal}, &state.hooks.keepRunning,
+    const bool json = args.flag("--json");
+    CliFrontEnd ui({json, args.flag("--yes"), terminal, options.quiet}, &state.hooks.keepRunning,
                    [] { return InterruptSignal() != 0; });
     state.hooks.frontEnd = &ui;
+    // Off --json the loader's erasing and writing are shown in bytes, with the
+    // rate and the time left on a terminal, rather than as the run's bar.
+    CliOutput out(options.command.c_str(), options.quiet);
+    if (!json) {
+        ui.showBar(false);
+        state.hooks.loaderReport = [hook = out.loaderHook()](std::uint32_t total,
+                                                             std::uint32_t done, int phase,
+                                                             char operation) {
+            return hook(total, done, phase, operation);
+        };
+    }
 
     int exit = kExitFailed;
     if (!LoadImage(state, args) || ReportStartupError(state)) {
         exit = kExitFailed;
     } else if (exit = options.configure(state); exit == kExitOk) {
+        out.setImageBytes(ImageBytes(state.loader));
         {
             const InterruptWatch interrupts;
             const RunResult run = RunUpdate(state, *options.sequence);
             const int signal = InterruptSignal();
             const bool interrupted = signal != 0;
+            out.endLines();
             if (options.after) {
                 options.after(state, run, ui);
             }
             ui.result(run.result, run.seconds, run.settingsKeptPath);
+            if (run.result > 0 && !json) {
+                if (options.resultLine) {
+                    out.result("%s", options.resultLine(state, run).c_str());
+                } else if (options.quiet) {
+                    out.result("%s", ui.lastStatus().c_str());
+                }
+            }
             if (run.result < 0) {
-                if (const std::string where = WhereItIs(state, options.command, interrupted);
-                    !where.empty()) {
+                const std::string where = interrupted && options.stoppedWords
+                                              ? options.stoppedWords(state, signal, ui.lastStatus())
+                                              : WhereItIs(state, options.command, interrupted);
+                if (!where.empty()) {
                     ui.remark(where);
                 }
             }

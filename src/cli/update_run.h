@@ -24,6 +24,15 @@ struct CliRunOptions {
     std::function<int(UpdateState&)> configure;
     // Called after the run, before the common words at the end.
     std::function<void(UpdateState&, const RunResult&, CliFrontEnd&)> after;
+    // --quiet: no status lines or progress; notices, the result and failures stay.
+    bool quiet = false;
+    // The line a successful run ends with (shown under --quiet too); empty
+    // leaves the run's own success status.
+    std::function<std::string(const UpdateState&, const RunResult&)> resultLine;
+    // What a run stopped by `signal` says about where it left the
+    // instrument, given the last status shown; empty gives the common words.
+    std::function<std::string(const UpdateState&, int signal, const std::string& lastStatus)>
+        stoppedWords;
 };
 
 // Runs the sequence on --port with --firmware, --yes, --json, -v and --log of

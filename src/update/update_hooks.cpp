@@ -34,8 +34,11 @@ void ServeFrontEnd(void* context, std::uint32_t maxWaitMs) {
 
 UpdateHooks::UpdateHooks() : pump{&ServeFrontEnd, this} {}
 
-bool UpdateProgress(UpdateHooks& hooks, std::uint32_t /*total*/, std::uint32_t /*done*/,
-                    int /*phase*/, char operation) {
+bool UpdateProgress(UpdateHooks& hooks, std::uint32_t total, std::uint32_t done, int phase,
+                    char operation) {
+    if (hooks.loaderReport) {
+        hooks.loaderReport(total, done, phase, operation);
+    }
     if (operation == 'X') {
         ShowBar(hooks, hooks.barPosition + hooks.eraseStep);
     } else if (operation == 'W') {

@@ -34,6 +34,9 @@ struct UpdateHooks {
     // The sequences' long waits; null sleeps (serving the front end's pump).
     // Tests put a recorder here so that no real restart wait is spent.
     std::function<void(std::uint32_t ms)> sleep;
+    // The loader's reports as they come, for a front end that shows erasing
+    // and writing in bytes beside (or instead of) the bar; may be empty.
+    BSLProgressHook loaderReport;
 };
 
 // The progress report (UpdateProgress): 'X' advances the bar by eraseStep,
