@@ -1,6 +1,6 @@
 // quenbsl-cli update --port PORT [--firmware FILE] [--rep | --factory]
 // [--serial SN] [--keep-data] [--sensor [--sensor-type 4TR|TX-TM]] [--yes]
-// [--json] [-v] [--log FILE]: one whole firmware update of the instrument on
+// [--json] [--quiet] [-v] [--log FILE]: one whole firmware update of the instrument on
 // PORT, as the window's Start runs it: identify and check, save the settings,
 // reprogram, check the new firmware, restore the settings, set the clock and
 // erase the old data. With --sensor (always in the digital sensor build) the
@@ -53,6 +53,7 @@ int RunSensorUpdate(const Arguments& args) {
     CliRunOptions options;
     options.command = "update --sensor" + (typeWord ? " --sensor-type " + *typeWord : "");
     options.sequence = &kSensorUpdate;
+    options.quiet = args.quiet();
     options.type = DeviceType::TERRO_TE;
     options.image = &EmbeddedSensorFirmwareImage();
     options.configure = [&](UpdateState& state) {
@@ -68,7 +69,8 @@ int RunSensorUpdate(const Arguments& args) {
 
 int RunUpdate(int argc, char** argv) {
     Arguments args({"--port", "--firmware", "--serial", "--log", "--sensor-type"},
-                   {"--rep", "--factory", "--keep-data", "--sensor", "--yes", "--json", "-v"});
+                   {"--rep", "--factory", "--keep-data", "--sensor", "--yes", "--json", "-v", "-q",
+                    "--quiet"});
     if (!args.parse(argc, argv, 2)) {
         return WrongLine(args.error());
     }
@@ -94,6 +96,7 @@ int RunUpdate(int argc, char** argv) {
     CliRunOptions options;
     options.command = "update";
     options.sequence = &kInstrumentUpdate;
+    options.quiet = args.quiet();
     options.configure = [&](UpdateState& state) {
         state.factoryMode = args.flag("--factory");
         state.repMode = state.factoryMode || args.flag("--rep");

@@ -48,6 +48,7 @@ constexpr OptionHelp kImageOptions[] = {
 constexpr OptionHelp kFlashOptions[] = {
     {"--port PORT", "the instrument's serial port"},
     {"--firmware FILE", "program this TI-Text file instead of the embedded image"},
+    {"--force", "program it even when the instrument that answers is of another type"},
     {"-q, --quiet", "print only errors and the result (no progress)"},
 };
 
@@ -62,6 +63,7 @@ constexpr OptionHelp kUpdateOptions[] = {
     {"--sensor-type T", "with --sensor: the sensor type, 4TR (default) or TX-TM"},
     {"--yes", "answer OK to every question (without it, questions need a terminal)"},
     {"--json", "one JSON object per line for every status, progress, notice, question, result"},
+    {"-q, --quiet", "print only notices, questions, errors and the result (no progress)"},
 };
 
 constexpr std::array<CliCommand, 9> kCommands{{
@@ -87,12 +89,13 @@ constexpr std::array<CliCommand, 9> kCommands{{
      kImageOptions, "quenbsl-cli image \"VS4 2-00.txt\""},
     {"update", &RunUpdate,
      "--port PORT [--firmware FILE] [--rep|--factory] [--serial SN] [--keep-data] "
-     "[--sensor [--sensor-type 4TR|TX-TM]] [--yes] [--json]",
+     "[--sensor [--sensor-type 4TR|TX-TM]] [--yes] [--json] [--quiet]",
      "the whole firmware update: checks, settings saved, program, settings restored, data erase",
      kUpdateOptions, "quenbsl-cli update --port /dev/ttyUSB0"},
-    {"flash", &RunFlash, "--port PORT [--firmware FILE] [--quiet]",
-     "program the firmware; also finishes an update that was cut short", kFlashOptions,
-     "quenbsl-cli flash --port /dev/ttyUSB0"},
+    {"flash", &RunFlash, "--port PORT [--firmware FILE] [--force] [--quiet]",
+     "program the firmware (refused for another instrument type unless --force); also finishes "
+     "an update that was cut short",
+     kFlashOptions, "quenbsl-cli flash --port /dev/ttyUSB0"},
 }};
 
 // Options every command takes.

@@ -326,6 +326,27 @@ TEST(CliFlash, ProgressLinesCountBytes) {
     EXPECT_FALSE(Has(flashed, "\r")) << flashed.output; // plain lines off a terminal
 }
 
+TEST(CliFlash, AnotherInstrumentTypeIsRefusedBeforeAnythingIsErasedUnlessForced) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    Sim kv30({"--type", "KV30", "--version", "1.14"});
+    const Result refused = Cli({"flash", "--port", kv30.port(), "--log", log});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    // The instrument's own name for its type, as its firmware reports it.
+    EXPECT_TRUE(Has(refused, "[Wrong Device]\nThe TCD Firmware Updater expected to find a TCD;\n"
+                             "however, it found a Kv30.\n\nThis updater can not update a Kv30."))
+        << refused.output;
+    EXPECT_FALSE(Has(refused, "Erasing")) << refused.output;
+    EXPECT_FALSE(Has(refused, "Flashed")) << refused.output;
+    // Its firmware still answers: nothing was erased.
+    EXPECT_TRUE(Has(Cli({"identify", "--port", kv30.port(), "--log", log}), "KV30 1.14"));
+
+    const Result forced = Cli({"flash", "--port", kv30.port(), "--force", "--log", log});
+    EXPECT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_TRUE(Has(forced, "Erasing: 100%")) << forced.output;
+    EXPECT_TRUE(Has(forced, "Flashed TCD 1.04 in ")) << forced.output;
+}
+
 TEST(CliIdentify, ShowsWhatEachInstrumentIsWithoutContradictions) {
     TempDir dir;
     const std::string log = dir.file("log.txt");

@@ -121,6 +121,10 @@ TEST(CliUpdate, CtrlCStopsSafelyAndTheNextUpdateFinishes) {
     EXPECT_EQ(finished.exitCode, 0) << finished.output;
     EXPECT_TRUE(Has(finished, "Successfully updated firmware in ")) << finished.output;
     EXPECT_TRUE(Has(finished, "You may disconnect your TCD now.")) << finished.output;
+    // The programming is shown in bytes, in plain lines off a terminal.
+    EXPECT_TRUE(Has(finished, "Erasing: 100% (59392 of 59392 bytes)\n")) << finished.output;
+    EXPECT_TRUE(Has(finished, "Writing: 100% (")) << finished.output;
+    EXPECT_FALSE(Has(finished, "\r")) << finished.output;
     const Result after =
         Cli({"identify", "--port", sim.port(), "--settings", "--log", data.file("log.txt")});
     EXPECT_TRUE(Has(after, "TCD 1.04")) << after.output;
