@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kBarWidth = 40;
-constexpr int kPlainLineEvery = 10; // percent between plain progress lines
 constexpr unsigned kPumpSliceMs = 100;
 
 const char* KindName(NoticeKind kind) {
@@ -84,10 +82,8 @@ void CliFrontEnd::json(const std::string& object) {
 }
 
 void CliFrontEnd::endBarLine() {
-    if (barOnLine_) {
-        std::printf("\n");
-        std::fflush(stdout);
-        barOnLine_ = false;
+    if (endProgressLine_) {
+        endProgressLine_();
     }
 }
 
@@ -147,26 +143,12 @@ void CliFrontEnd::hideStatus() {
 }
 
 void CliFrontEnd::setProgress(int position) {
-    if (position == shown_ || (!showBar_ && !options_.json)) {
+    // Off --json the loader's own reports draw the progress, in bytes.
+    if (position == shown_ || !options_.json) {
         return;
     }
-    const int previous = shown_;
     shown_ = position;
-    if (options_.json) {
-        json("{\"event\":\"progress\",\"position\":" + std::to_string(position) + "}");
-        return;
-    }
-    if (options_.terminal) {
-        const int filled = position * kBarWidth / 100;
-        std::printf("\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                    std::string(static_cast<std::size_t>(kBarWidth - filled), ' ').c_str(),
-                    position);
-        std::fflush(stdout);
-        barOnLine_ = true;
-    } else if (position / kPlainLineEvery != previous / kPlainLineEvery || position == 100) {
-        std::printf("progress %d%%\n", position);
-        std::fflush(stdout);
-    }
+    json("{\"event\":\"progress\",\"position\":" + std::to_string(position) + "}");
 }
 
 void CliFrontEnd::setConnectLabel(std::string_view text) {

@@ -1,8 +1,7 @@
 #pragma once
-// The update layer's front end on a terminal or in a script: status lines
-// and the progress bar on stdout (a bar redrawn with "\r" on a terminal,
-// plain lines otherwise), notices with their title on stderr, questions
-// answered y/N on a terminal and refused without one unless --yes; or, with
+// The update layer's front end on a terminal or in a script: status lines on
+// stdout (the loader's progress is drawn from its own reports), notices with their title on stderr,
+// questions answered y/N on a terminal and refused without one unless --yes; or, with
 // --json, one JSON object per line on stdout for each of them.
 
 #include "update/front_end.h"
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 struct CliFrontEndOptions {
     bool json = false;
@@ -39,8 +39,9 @@ public:
     void result(int code, unsigned seconds, const std::string& settingsKeptPath);
     // The last status line shown: where a run stood when it failed.
     [[nodiscard]] const std::string& lastStatus() const { return lastStatus_; }
-    // Whether setProgress draws the bar (flash shows the loader's own lines).
-    void showBar(bool show) { showBar_ = show; }
+    // Ends the progress line the loader's reports drew, so that a text
+    // starts on a line of its own.
+    void onEndLine(std::function<void()> endLine) { endProgressLine_ = std::move(endLine); }
     // A plain remark for the user (stderr), or a "remark" object with --json.
     void remark(const std::string& text);
 
@@ -51,9 +52,8 @@ private:
     CliFrontEndOptions options_;
     std::atomic<bool>* keepRunning_;
     std::function<bool()> interrupted_;
-    int shown_ = -1;         // the bar's last position shown
-    bool barOnLine_ = false; // a "\r" bar is on the terminal's current line
-    bool showBar_ = true;
+    int shown_ = -1; // the bar's last position reported
+    std::function<void()> endProgressLine_;
     std::string lastStatus_;
 };
 

@@ -90,7 +90,7 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     // rate and the time left on a terminal, rather than as the run's bar.
     CliOutput out(options.command.c_str(), options.quiet);
     if (!json) {
-        ui.showBar(false);
+        ui.onEndLine([&out] { out.endLines(); });
         state.hooks.loaderReport = [hook = out.loaderHook()](std::uint32_t total,
                                                              std::uint32_t done, int phase,
                                                              char operation) {
