@@ -12,8 +12,8 @@
 namespace {
 
 using programs::Cli;
-using programs::Result;
 using programs::Has;
+using programs::Result;
 using programs::Sim;
 
 // The settings file goes to a data folder of the test's own.
