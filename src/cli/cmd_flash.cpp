@@ -19,6 +19,8 @@
 #include "update/update_texts.h"
 
 #include "device/catalogue.h"
+#include "loader/bsl_context.h"
+#include "transport/serial_channel.h"
 
 #include <string>
 
@@ -66,6 +68,45 @@ std::string StoppedWords(const UpdateState& state, int signal, const std::string
     return stopped + "The " + name + " on " + port +
            " waits in its loader, its firmware half written: it will not run until it is "
            "flashed. Run the same command again to finish.";
+}
+
+// What the user should do after `status` cut the programming short while
+// `step`, the instrument waiting in its loader.
+std::string LoaderFailureWords(int status, const char* step, const std::string& port,
+                               const std::string& name) {
+    const std::string again = " Then run the same command again: flash also works while the " +
+                              name + " waits in its loader, and completes the update.";
+    if (status == kBSLRefusedCommand) {
+        return "The loader on " + port + " refused the update's commands while " + step +
+               ". Switch the " + name + " off and on again." + again;
+    }
+    if (SerialFaultFromStatus(status) == SerialFault::PortGone || status == kBSLNotAttached) {
+        return "The connection to the " + name + " on " + port + " was lost while " + step +
+               ". Check the cable and that the " + name + " is powered." + again;
+    }
+    if (SerialFaultFromStatus(status) != SerialFault::Other) {
+        return SerialFaultAdvice(status, port) + again;
+    }
+    return "The update stopped while " + std::string(step) + "." + again + StatusNote(status);
+}
+
+// Where a failed or stopped flash left the instrument and what to do; empty
+// where the run's common words say it.
+std::string WhereWords(const UpdateState& state, const RunResult& run, int signal,
+                       const std::string& shown) {
+    if (signal != 0) {
+        return StoppedWords(state, signal, shown);
+    }
+    if (run.result == kUpdateNoLoader) {
+        return "The " + state.instrumentName + " on " + state.commPortName +
+               " has no working firmware loader (it answered \"QuenBSL MISSING\"), so it cannot "
+               "be updated through its serial port. Please contact Quenta for help.";
+    }
+    if (state.instrumentState == InstrumentState::InLoader) {
+        return LoaderFailureWords(run.result, StepOf(state, shown), state.commPortName,
+                                  state.instrumentName);
+    }
+    return {};
 }
 
 // Opens and closes the port once before the loader does, so that a port that
@@ -128,6 +169,6 @@ int RunFlash(int argc, char** argv) {
                std::to_string(run.seconds) + (run.seconds == 1 ? " second" : " seconds") +
                "; the " + state.instrumentName + " runs its new firmware.";
     };
-    options.stoppedWords = &StoppedWords;
+    options.whereWords = &WhereWords;
     return RunFromCli(args, options);
 }

@@ -121,9 +121,12 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
                 }
             }
             if (run.result < 0) {
-                const std::string where = interrupted && options.stoppedWords
-                                              ? options.stoppedWords(state, signal, ui.lastStatus())
-                                              : WhereItIs(state, options.command, interrupted);
+                std::string where = options.whereWords
+                                        ? options.whereWords(state, run, signal, ui.lastStatus())
+                                        : std::string();
+                if (where.empty()) {
+                    where = WhereItIs(state, options.command, interrupted);
+                }
                 if (!where.empty()) {
                     ui.remark(where);
                 }

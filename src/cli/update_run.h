@@ -29,10 +29,12 @@ struct CliRunOptions {
     // The line a successful run ends with (shown under --quiet too); empty
     // leaves the run's own success status.
     std::function<std::string(const UpdateState&, const RunResult&)> resultLine;
-    // What a run stopped by `signal` says about where it left the
-    // instrument, given the last status shown; empty gives the common words.
-    std::function<std::string(const UpdateState&, int signal, const std::string& lastStatus)>
-        stoppedWords;
+    // What a failed run (`signal` when one stopped it, else 0) says about
+    // where it left the instrument and what to do, given the last status
+    // shown; empty gives the common words.
+    std::function<std::string(const UpdateState&, const RunResult&, int signal,
+                              const std::string& lastStatus)>
+        whereWords;
 };
 
 // Runs the sequence on --port with --firmware, --yes, --json, -v and --log of
