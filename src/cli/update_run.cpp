@@ -57,7 +57,7 @@ std::string WhereItIs(const UpdateState& state, const std::string& command, bool
 
 int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     ErrorLog log;
-    if (!CliLogCreate(&log, args, options.command)) {
+    if (!CliLogCreate(&log, args, options.command.c_str())) {
         return kExitUsage;
     }
     UpdateState state;

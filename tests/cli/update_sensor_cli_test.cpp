@@ -12,12 +12,9 @@
 namespace {
 
 using programs::Cli;
+using programs::Has;
 using programs::Result;
 using programs::Sim;
-
-bool Has(const Result& result, const std::string& piece) {
-    return result.output.find(piece) != std::string::npos;
-}
 
 // The settings file goes to a data folder of the test's own.
 class SensorUpdateCli : public ::testing::Test {
