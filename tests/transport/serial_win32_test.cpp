@@ -124,7 +124,8 @@ TEST_P(Win32Faults, GiveTheLinuxWords) {
 }
 
 constexpr const char* kMissing = "There is no port COM3. Check that the cable or adapter is "
-                                 "plugged in and pick the port again.";
+                                 "plugged in and pick the port again (quenbsl-cli ports lists "
+                                 "them).";
 constexpr const char* kInUse = "Port COM3 is in use by another program. Close that program (or "
                                "its terminal session) and try again.";
 constexpr const char* kGone = "The connection on COM3 was lost. Check the cable and that the "
@@ -147,7 +148,7 @@ TEST_F(SerialWin32Test, MissingPortIsNamedAsMissing) {
     EXPECT_EQ(SerialFaultFromStatus(status), SerialFault::PortMissing);
     EXPECT_EQ(SerialFaultAdvice(status, "COM200"),
               "There is no port COM200. Check that the cable or adapter is plugged in and pick "
-              "the port again.");
+              "the port again (quenbsl-cli ports lists them).");
     EXPECT_TRUE(log.contains("COM200: QSOpen failed to open comm port (error 2)"));
     EXPECT_FALSE(channel.portHandle.isOpen());
 }
