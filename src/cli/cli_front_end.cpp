@@ -122,10 +122,9 @@ bool CliFrontEnd::ask(std::string_view text, std::string_view title) {
     return answer;
 }
 
-void CliFrontEnd::setStatus(std::string_view text) {
-    lastStatus_ = text;
+void CliFrontEnd::textLine(const char* event, std::string_view text) {
     if (options_.json) {
-        json("{\"event\":\"status\",\"text\":" + JsonString(text) + "}");
+        json(std::string("{\"event\":\"") + event + "\",\"text\":" + JsonString(text) + "}");
         return;
     }
     if (options_.quiet) {
@@ -134,6 +133,11 @@ void CliFrontEnd::setStatus(std::string_view text) {
     endBarLine();
     std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(stdout);
+}
+
+void CliFrontEnd::setStatus(std::string_view text) {
+    lastStatus_ = text;
+    textLine("status", text);
 }
 
 void CliFrontEnd::hideStatus() {
@@ -152,16 +156,7 @@ void CliFrontEnd::setProgress(int position) {
 }
 
 void CliFrontEnd::setConnectLabel(std::string_view text) {
-    if (options_.json) {
-        json("{\"event\":\"connect-label\",\"text\":" + JsonString(text) + "}");
-        return;
-    }
-    if (options_.quiet) {
-        return;
-    }
-    endBarLine();
-    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
-    std::fflush(stdout);
+    textLine("connect-label", text);
 }
 
 void CliFrontEnd::controlsBack() {

@@ -48,6 +48,8 @@ public:
 private:
     void endBarLine();
     void json(const std::string& object);
+    // One line of text: a JSON event, nothing when quiet, else a plain line.
+    void textLine(const char* event, std::string_view text);
 
     CliFrontEndOptions options_;
     std::atomic<bool>* keepRunning_;
