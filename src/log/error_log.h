@@ -5,6 +5,7 @@
 
 #include "base/printf_format.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -18,8 +19,10 @@ enum LogLevel : std::uint32_t {
 };
 
 struct ErrorLog {
-    std::string fileName;                // path of the log file
-    std::uint32_t verbosity = kLogError; // highest level that is written
+    std::string fileName; // path of the log file
+    // Highest level that is written. A window changes it from its own thread
+    // while a run writes lines from another.
+    std::atomic<std::uint32_t> verbosity{kLogError};
     std::uint32_t sizeLimit = 0;         // trim above this size in bytes; 0: never
 };
 
