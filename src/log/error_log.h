@@ -23,7 +23,7 @@ struct ErrorLog {
     // Highest level that is written. A window changes it from its own thread
     // while a run writes lines from another.
     std::atomic<std::uint32_t> verbosity{kLogError};
-    std::uint32_t sizeLimit = 0;         // trim above this size in bytes; 0: never
+    std::uint32_t sizeLimit = 0; // trim above this size in bytes; 0: never
 };
 
 // Fills `log` (caller's storage). A null file name means "error.txt" in the

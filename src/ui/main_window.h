@@ -130,7 +130,7 @@ private:
     RunRequests requests_;
     WindowFrontEnd frontEnd_{*this, requests_};
     std::thread worker_;
-    QTimer requestTimer_; // serves the run's requests while it goes on
+    QTimer requestTimer_;  // serves the run's requests while it goes on
     bool closing_ = false; // the window goes away: the run is asked to stop
     bool shownOnce_ = false;
     bool closed_ = false;

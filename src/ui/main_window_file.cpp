@@ -92,10 +92,9 @@ void MainWindow::switchToImageType() {
 }
 
 void MainWindow::help2Click() {
-    showNotice(
-        Text(HelpText(choices_.caption, choices_.instrumentName,
-                      UpdateErasesData(build_.buildType))),
-        Text(std::string(kTitleHelp)), NoticeKind::Plain);
+    showNotice(Text(HelpText(choices_.caption, choices_.instrumentName,
+                             UpdateErasesData(build_.buildType))),
+               Text(std::string(kTitleHelp)), NoticeKind::Plain);
 }
 
 void MainWindow::about1Click() {

@@ -10,8 +10,8 @@
 #include "ui/window_label_texts.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <algorithm>
@@ -60,8 +60,7 @@ void MainWindow::reserveLines(int clientWidth) {
     client->resize(clientWidth, client->layout()->totalHeightForWidth(clientWidth));
     client->layout()->activate();
     const WindowMode mode{build_, choices_.repMode, choices_.factoryMode};
-    for (const LabelTexts& each :
-         WindowLabelTexts(mode, state_.loader.imageName.c_str())) {
+    for (const LabelTexts& each : WindowLabelTexts(mode, state_.loader.imageName.c_str())) {
         auto* label = client->findChild<QLabel*>(QString::fromStdString(each.label));
         if (label == nullptr) {
             continue;
