@@ -11,33 +11,11 @@ constexpr std::uint8_t kSensorTypeOther = 1; // any type but the two the menu of
 } // namespace
 
 RunChoices ChoicesOf(const UpdateState& state) {
-    RunChoices choices;
-    choices.instrumentName = state.instrumentName;
-    choices.caption = state.caption;
-    choices.commPortName = state.commPortName;
-    choices.portDisplayName = state.portDisplayName;
-    choices.expectedVersion = state.expectedVersion;
-    choices.repMode = state.repMode;
-    choices.factoryMode = state.factoryMode;
-    choices.replaceSerialNumber = state.replaceSerialNumber;
-    choices.newSerialNumber = state.newSerialNumber;
-    choices.dontEraseData = state.dontEraseData;
-    choices.sensorType = state.sensorType;
-    return choices;
+    return state;
 }
 
 void TakeRunSnapshot(UpdateState& state, const RunChoices& choices) {
-    state.instrumentName = choices.instrumentName;
-    state.caption = choices.caption;
-    state.commPortName = choices.commPortName;
-    state.portDisplayName = choices.portDisplayName;
-    state.expectedVersion = choices.expectedVersion;
-    state.repMode = choices.repMode;
-    state.factoryMode = choices.factoryMode;
-    state.replaceSerialNumber = choices.replaceSerialNumber;
-    state.newSerialNumber = choices.newSerialNumber;
-    state.dontEraseData = choices.dontEraseData;
-    state.sensorType = choices.sensorType;
+    static_cast<RunChoices&>(state) = choices;
 }
 
 void ChooseSensorType(RunChoices& choices, std::uint8_t code) {

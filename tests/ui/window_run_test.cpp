@@ -36,6 +36,14 @@ void EndsWithin(std::chrono::seconds limit, const char* what, Step step) {
     watchdog.join();
 }
 
+// A TCD that relays to a 4TR sensor running 2.08.
+SimConfig FourTrBehindATcd() {
+    SimConfig config = InstrumentConfig("TCD", "1.03");
+    config.sensorType = "4TR";
+    config.sensorVersion = "2.08";
+    return config;
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream file(path);
     std::stringstream text;
@@ -130,10 +138,7 @@ TEST_F(WindowTest, AFailedRunKeepsTheSettingsFileAndGivesTheControlsBack) {
 }
 
 TEST_F(WindowTest, TheSensorBuildUpdatesTheSensorBehindTheCommDevice) {
-    SimConfig config = InstrumentConfig("TCD", "1.03");
-    config.sensorType = "4TR";
-    config.sensorVersion = "2.08";
-    plugIn(config);
+    plugIn(FourTrBehindATcd());
     sim->setSetting("sensor.address", "5");
     open({}, kSensorBuild);
     showActive();
@@ -182,10 +187,7 @@ TEST_F(WindowTest, TheRunKeepsTheOptionsAndSerialNumberItWasStartedWith) {
 }
 
 TEST_F(WindowTest, TheSensorTypeChosenBeforeStartIsTheRunsWhateverIsClickedDuringIt) {
-    SimConfig config = InstrumentConfig("TCD", "1.03");
-    config.sensorType = "4TR";
-    config.sensorVersion = "2.08";
-    plugIn(config);
+    plugIn(FourTrBehindATcd());
     open({"-factory"}, kSensorBuild);
     window->show();
     control<QAction>("TXTM1")->trigger();
