@@ -39,9 +39,12 @@ if [ "$tsan" = 1 ]; then
     # Any report fails its test. The suppressions name Qt's libraries only
     # (the file says why). One test at a time: the sanitizer slows the
     # simulator several times over, and two runs side by side would bring
-    # its answers near the protocol's time-outs.
+    # its answers near the protocol's time-outs. The fault matrix is left to
+    # the sanitizer build above: its line drops are timed against the
+    # simulator's restart, which the slowdown moves (it then fails without
+    # any report).
     export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/ui/tsan_suppressions.txt"
-    ctest --test-dir build-tsan -j1 --output-on-failure -L threads | quiet_tests
+    ctest --test-dir build-tsan -j1 --output-on-failure -L threads -E FaultMatrix | quiet_tests
     exit 0
 fi
 
