@@ -41,6 +41,7 @@ trap cleanup EXIT
 
 echo "== wine prefix"
 start_wine_prefix "$PWD/$out/wineprefix"
+
 # sim NAME ARGS...: a simulated instrument; sets sim_pid and sim_port.
 sim() {
     local name=$1 status=0
