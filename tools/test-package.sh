@@ -69,7 +69,10 @@ outputs() {
 }
 # quiet COMMAND...: COMMAND succeeds and prints nothing.
 quiet() {
-    "$@" >"$work/output.txt" 2>&1 && ! [ -s "$work/output.txt" ] || { cat "$work/output.txt"; return 1; }
+    if ! "$@" >"$work/output.txt" 2>&1 || [ -s "$work/output.txt" ]; then
+        cat "$work/output.txt"
+        return 1
+    fi
 }
 # equal EXPECTED ACTUAL
 equal() {
@@ -162,89 +165,121 @@ check "nothing of the packages is left ($(wc -l <"$work/deb-files.txt") paths)" 
 
 # ---------------------------------------------------------------------------
 echo "== the Windows installer, under wine"
-stage=$windows_build/stage/quenbsl-$version-windows
 start_wine_prefix "$PWD/$windows_build/wineprefix-setup"
 program_folder="$WINEPREFIX/drive_c/Program Files/Quenta/QuenBSL"
 menu_folder="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/QuenBSL"
+windows_folder='C:\Program Files\Quenta\QuenBSL'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QuenBSL'
 settings_key='HKCU\Software\Quenta Devices, Inc\QuenBSL'
+start_sim "$linux_build/bin/quenbsl-sim" "$work/setup-sim" --type TCD --version 1.03
+sims+=("$sim_pid")
+map_port com5 "$sim_port"
+
 # registry_value KEY NAME: the value's data as `reg query` shows it.
 registry_value() {
     "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
         sed -n "s/^ *$2 \{1,\}REG_[A-Z_]* \{1,\}//p"
 }
+# names_in FOLDER: the names in FOLDER, sorted, separated by commas.
 names_in() {
     (cd "$1" 2>/dev/null && ls -1 | LC_ALL=C sort | paste -sd,)
 }
-
-check "quenbsl-setup-$version.exe /S" "$wine" "$dist/quenbsl-setup-$version.exe" /S
-same "the program folder holds the programs, the icon and the uninstaller" \
-    "$( (names_in "$stage" | tr , '\n'; echo quenbsl.ico; echo uninstall.exe) | LC_ALL=C sort | paste -sd,)" \
-    "$(names_in "$program_folder")"
-for program in "$stage"/*.exe; do
-    check "$(basename "$program") is the one built" cmp "$program" "$program_folder/$(basename "$program")"
-done
-shortcuts="QuenBSL Command Prompt.lnk"
-[ -f "$stage/quenbsl-sensor.exe" ] && shortcuts="Digital Sensor Firmware Updater.lnk,$shortcuts"
-[ -f "$stage/quenbsl.exe" ] && shortcuts="$shortcuts,TCD Firmware Updater.lnk"
-same "the Start-menu shortcuts (for all users)" "$shortcuts" "$(names_in "$menu_folder")"
-# shortcut_to LINK WORDS: the shortcut holds WORDS (its target, arguments, folder).
+# shortcut_to LINK WORDS...: the shortcut holds each of WORDS (its target,
+# arguments and working folder are stored as text).
 shortcut_to() {
-    { strings "$1"; strings -el "$1"; } | grep -qF "$2" || { echo "$1 does not hold \"$2\""; return 1; }
+    local link=$1 words
+    shift
+    words=$(strings "$link"; strings -el "$link")
+    for word in "$@"; do
+        grep -qF -- "$word" <<<"$words" || { echo "$link does not hold \"$word\""; return 1; }
+    done
 }
-check "the command prompt shortcut opens quenbsl-cli in the program folder" shortcut_to \
-    "$menu_folder/QuenBSL Command Prompt.lnk" "/k quenbsl-cli.exe --help"
-if [ -f "$stage/quenbsl.exe" ]; then
-    check "the TCD Firmware Updater shortcut starts quenbsl.exe" shortcut_to \
-        "$menu_folder/TCD Firmware Updater.lnk" 'QuenBSL\quenbsl.exe'
+
+# installs SETUP STAGE: installs with SETUP silently, checks what it installed
+# against the programs in STAGE, runs the installed quenbsl-cli.exe, uninstalls
+# silently and checks what is gone and what is kept.
+installs() {
+    local setup=$1 stage=$2 program
+    check "$(basename "$setup") /S" "$wine" "$setup" /S
+    same "the program folder holds the programs, the icon and the uninstaller" \
+        "$( (names_in "$stage" | tr , '\n'; echo quenbsl.ico; echo uninstall.exe) | LC_ALL=C sort | paste -sd,)" \
+        "$(names_in "$program_folder")"
+    for program in "$stage"/*.exe; do
+        check "$(basename "$program") is the one built" cmp "$program" "$program_folder/$(basename "$program")"
+    done
+
+    local shortcuts="QuenBSL Command Prompt.lnk"
+    [ -f "$stage/quenbsl-sensor.exe" ] && shortcuts="Digital Sensor Firmware Updater.lnk,$shortcuts"
+    [ -f "$stage/quenbsl.exe" ] && shortcuts="$shortcuts,TCD Firmware Updater.lnk"
+    same "the Start-menu shortcuts (for all users)" "$shortcuts" "$(names_in "$menu_folder")"
+    check "the command prompt shortcut runs quenbsl-cli --help in the program folder" shortcut_to \
+        "$menu_folder/QuenBSL Command Prompt.lnk" 'cmd.exe' '/k quenbsl-cli.exe --help' "$windows_folder"
+    if [ -f "$stage/quenbsl.exe" ]; then
+        check "the TCD Firmware Updater shortcut starts quenbsl.exe" shortcut_to \
+            "$menu_folder/TCD Firmware Updater.lnk" "$windows_folder\\quenbsl.exe"
+    fi
+    if [ -f "$stage/quenbsl-sensor.exe" ]; then
+        check "the Digital Sensor Firmware Updater shortcut starts quenbsl-sensor.exe" shortcut_to \
+            "$menu_folder/Digital Sensor Firmware Updater.lnk" "$windows_folder\\quenbsl-sensor.exe"
+    fi
+
+    same "Apps & features: DisplayName" QuenBSL "$(registry_value "$uninstall_key" DisplayName)"
+    same "Apps & features: DisplayVersion is the build's" "$version" \
+        "$(registry_value "$uninstall_key" DisplayVersion)"
+    same "Apps & features: Publisher" "Quenta Devices, Inc" "$(registry_value "$uninstall_key" Publisher)"
+    same "Apps & features: DisplayIcon" "$windows_folder\\quenbsl.ico" \
+        "$(registry_value "$uninstall_key" DisplayIcon)"
+    same "Apps & features: QuietUninstallString" "\"$windows_folder\\uninstall.exe\" /S" \
+        "$(registry_value "$uninstall_key" QuietUninstallString)"
+    # EstimatedSize is in KiB; GetSize rounds each file down.
+    local bytes estimated
+    bytes=$(cat "$program_folder"/* | wc -c)
+    estimated=$(($(registry_value "$uninstall_key" EstimatedSize)))
+    check "Apps & features: EstimatedSize $estimated KiB for $bytes bytes" \
+        test $((bytes / 1024 - estimated)) -ge 0 -a $((bytes / 1024 - estimated)) -le 4
+
+    local cli=("$wine" "$windows_folder\\quenbsl-cli.exe")
+    check "the installed quenbsl-cli.exe --version" outputs "^quenbsl-cli $version" "${cli[@]}" --version
+    check "the installed quenbsl-cli.exe identifies the simulator on COM5" \
+        outputs 'TCD.*1\.03' "${cli[@]}" identify --port COM5 -v
+    # What the user has made: the error log of that run, and a setting of the window.
+    local log_file
+    log_file=$(find "$WINEPREFIX/drive_c/users" -path '*/Quenta/QuenBSL/TCD Firmware Updater.errors.txt' |
+        head -n 1)
+    check "the run's error log is in the user's data folder" test -s "$log_file"
+    "$wine" reg add "$settings_key" /v CommPort /t REG_SZ /d COM5 /f >/dev/null 2>&1
+
+    # uninstall.exe /S hands over to a copy of itself and returns at once; the
+    # copy's last step removes the uninstall entry.
+    check "uninstall.exe /S" "$wine" "$program_folder/uninstall.exe" /S
+    for _ in $(seq 120); do
+        [ -n "$(registry_value "$uninstall_key" DisplayName)" ] || break
+        sleep 0.5
+    done
+    check "the program folder is gone" test ! -e "$program_folder"
+    check "Program Files\\Quenta is gone" test ! -e "$(dirname "$program_folder")"
+    check "the Start-menu folder is gone" test ! -e "$menu_folder"
+    same "the uninstall entry is gone" "" "$(registry_value "$uninstall_key" DisplayName)"
+    check "the user's data folder is kept" test -s "$log_file"
+    same "the user's settings are kept" COM5 "$(registry_value "$settings_key" CommPort)"
+}
+
+stage=$windows_build/stage/quenbsl-$version-windows
+installs "$dist/quenbsl-setup-$version.exe" "$stage"
+# Until the Windows build makes the windows, an installer with stand-ins for
+# them (copies of quenbsl-cli.exe) shows that their files and shortcuts come
+# and go with them.
+if ! [ -f "$stage/quenbsl.exe" ]; then
+    echo "== the installer with stand-ins for quenbsl.exe and quenbsl-sensor.exe"
+    mkdir -p "$work/stand-ins"
+    for program in quenbsl-cli quenbsl quenbsl-sensor; do
+        cp "$stage/quenbsl-cli.exe" "$work/stand-ins/$program.exe"
+    done
+    makensis -V2 -WX -DVERSION="$version" -DSTAGE="$work/stand-ins" \
+        -DICON="$PWD/$linux_build/icons/quenbsl.ico" -DOUTFILE="$work/quenbsl-setup-stand-ins.exe" \
+        -DHAVE_WINDOW -DHAVE_SENSOR_WINDOW packaging/windows/quenbsl.nsi
+    installs "$work/quenbsl-setup-stand-ins.exe" "$work/stand-ins"
 fi
-if [ -f "$stage/quenbsl-sensor.exe" ]; then
-    check "the Digital Sensor Firmware Updater shortcut starts quenbsl-sensor.exe" shortcut_to \
-        "$menu_folder/Digital Sensor Firmware Updater.lnk" 'QuenBSL\quenbsl-sensor.exe'
-fi
-
-windows_folder='C:\Program Files\Quenta\QuenBSL'
-same "Apps & features: DisplayName" QuenBSL "$(registry_value "$uninstall_key" DisplayName)"
-same "Apps & features: DisplayVersion is the build's" "$version" \
-    "$(registry_value "$uninstall_key" DisplayVersion)"
-same "Apps & features: Publisher" "Quenta Devices, Inc" "$(registry_value "$uninstall_key" Publisher)"
-same "Apps & features: DisplayIcon" "$windows_folder\\quenbsl.ico" \
-    "$(registry_value "$uninstall_key" DisplayIcon)"
-same "Apps & features: QuietUninstallString" "\"$windows_folder\\uninstall.exe\" /S" \
-    "$(registry_value "$uninstall_key" QuietUninstallString)"
-# EstimatedSize is in KiB; GetSize rounds each file down.
-installed_bytes=$(cat "$program_folder"/* | wc -c)
-estimated=$(($(registry_value "$uninstall_key" EstimatedSize)))
-check "Apps & features: EstimatedSize $estimated KiB for $installed_bytes bytes" \
-    test $((installed_bytes / 1024 - estimated)) -ge 0 -a $((installed_bytes / 1024 - estimated)) -le 4
-
-installed_cli=("$wine" "$windows_folder\\quenbsl-cli.exe")
-check "the installed quenbsl-cli.exe --version" outputs "^quenbsl-cli $version" \
-    "${installed_cli[@]}" --version
-start_sim "$linux_build/bin/quenbsl-sim" "$work/setup-sim" --type TCD --version 1.03
-sims+=("$sim_pid")
-map_port com5 "$sim_port"
-check "the installed quenbsl-cli.exe identifies the simulator on COM5" \
-    outputs 'TCD.*1\.03' "${installed_cli[@]}" identify --port COM5 -v
-# What the user has made: the error log of that run, and a setting of the window.
-log_file=$(find "$WINEPREFIX/drive_c/users" -path '*/Quenta/QuenBSL/TCD Firmware Updater.errors.txt' |
-    head -n 1)
-check "the run's error log is in the user's data folder" test -s "$log_file"
-"$wine" reg add "$settings_key" /v CommPort /t REG_SZ /d COM5 /f >/dev/null 2>&1
-
-# uninstall.exe /S hands over to a copy of itself and returns at once; the
-# copy's last step removes the uninstall entry.
-check "uninstall.exe /S" "$wine" "$program_folder/uninstall.exe" /S
-for _ in $(seq 120); do
-    [ -n "$(registry_value "$uninstall_key" DisplayName)" ] || break
-    sleep 0.5
-done
-check "the program folder is gone" test ! -e "$program_folder"
-check "Program Files\\Quenta is gone" test ! -e "$(dirname "$program_folder")"
-check "the Start-menu folder is gone" test ! -e "$menu_folder"
-same "the uninstall entry is gone" "" "$(registry_value "$uninstall_key" DisplayName)"
-check "the user's data folder is kept" test -s "$log_file"
-same "the user's settings are kept" COM5 "$(registry_value "$settings_key" CommPort)"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures package check(s) failed"
