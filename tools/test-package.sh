@@ -103,6 +103,9 @@ fi
     { cat "$work/apt.txt"; exit 1; }
 
 same "the package's version is the build's" "$version" "$(dpkg-query -W -f='${Version}' quenbsl)"
+for program in quenbsl quenbsl-sensor quenbsl-cli quenbsl-sim; do
+    same "$program is in /usr/bin" "/usr/bin/$program" "$(command -v "$program")"
+done
 check "quenbsl-cli --help" outputs '^Usage: quenbsl-cli COMMAND' quenbsl-cli --help
 check "quenbsl-cli --version" outputs "^quenbsl-cli $version\$" quenbsl-cli --version
 for page in quenbsl-cli quenbsl quenbsl-sim; do
@@ -142,6 +145,7 @@ start_sim quenbsl-sim "$work/deb-sim" --type TCD --version 1.03
 sims+=("$sim_pid")
 check "the installed quenbsl-cli identifies the installed quenbsl-sim" \
     outputs 'TCD.*1\.03' "${as_user[@]}" quenbsl-cli identify --port "$sim_port"
+stop_sim "$sim_pid"
 
 dpkg -L quenbsl quenbsl-sim | grep -v '^/\.$' >"$work/deb-files.txt"
 check "apt-get purge quenbsl quenbsl-sim" purge_packages
