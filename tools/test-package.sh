@@ -51,7 +51,7 @@ trap cleanup EXIT
 check() {
     local what=$1
     shift
-    if "$@" >"$work/check.txt" 2>&1; then
+    if "$@" </dev/null >"$work/check.txt" 2>&1; then
         echo "ok: $what"
     else
         echo "FAILED: $what"
@@ -99,7 +99,7 @@ if grep -Eqs '^path-exclude[= ]+/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
     echo "note: dpkg leaves out /usr/share/man here; the test installs the packages' pages"
     apt_options=(-o 'Dpkg::Options::=--path-include=/usr/share/man/man1/quenbsl*')
 fi
-"${as_root[@]}" apt-get install -y -qq "${apt_options[@]}" "${debs[@]}" >"$work/apt.txt" 2>&1 ||
+"${as_root[@]}" apt-get install -y -qq "${apt_options[@]}" "${debs[@]}" </dev/null >"$work/apt.txt" 2>&1 ||
     { cat "$work/apt.txt"; exit 1; }
 
 same "the package's version is the build's" "$version" "$(dpkg-query -W -f='${Version}' quenbsl)"
@@ -181,7 +181,7 @@ map_port com5 "$sim_port"
 
 # registry_value KEY NAME: the value's data as `reg query` shows it.
 registry_value() {
-    "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    "$wine" reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
         sed -n "s/^ *$2 \{1,\}REG_[A-Z_]* \{1,\}//p"
 }
 # names_in FOLDER: the names in FOLDER, sorted, separated by commas.
@@ -251,7 +251,7 @@ installs() {
     log_file=$(find "$WINEPREFIX/drive_c/users" -path '*/Quenta/QuenBSL/TCD Firmware Updater.errors.txt' |
         head -n 1)
     check "the run's error log is in the user's data folder" test -s "$log_file"
-    "$wine" reg add "$settings_key" /v CommPort /t REG_SZ /d COM5 /f >/dev/null 2>&1
+    "$wine" reg add "$settings_key" /v CommPort /t REG_SZ /d COM5 /f </dev/null >/dev/null 2>&1
 
     # uninstall.exe /S hands over to a copy of itself and returns at once; the
     # copy's last step removes the uninstall entry.
