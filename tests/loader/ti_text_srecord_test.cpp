@@ -38,6 +38,10 @@ const std::map<TiTextFault, const char*> kOnlySrecordReads{
     {TiTextFault::Overlap, "srecord takes bytes written twice with the same value; the reader "
                            "refuses any overlap"},
     {TiTextFault::BadAddress, "srecord warns about addresses above 0xFFFFF but reads them"},
+    {TiTextFault::PastHighestAddress, "srecord reads data past 0xFFFFF; no instrument has it"},
+    {TiTextFault::LoaderAreaOverrun, "srecord reads any memory; the loader's own area is never "
+                                     "programmed, and dropping a segment that runs on out of it "
+                                     "would lose its bytes"},
 };
 
 // srecord's own TI-Text output: "@" lines and bytes of two digits, then "q".
