@@ -42,12 +42,22 @@ struct Instrument {
     int compose(std::string* file) const { return AppendInstrumentSettings(info, type, file); }
 };
 
+// The characters a sensor answers to.
+bool IsSdi12Address(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 struct Sensor {
     Sdi12Context sdi;
     int read(std::string_view text) {
         sdi.address = '0';
         sdi.calibration.clear();
-        return ReadSensorSettings(text, &sdi);
+        const int result = ReadSensorSettings(text, &sdi);
+        if (result >= 0 && !IsSdi12Address(sdi.address)) {
+            std::fprintf(stderr, "settings file: address %d read\n", sdi.address);
+            std::abort();
+        }
+        return result;
     }
     int compose(std::string* file) const { return AppendSensorSettings(sdi, file); }
 };
