@@ -90,7 +90,7 @@ run() {
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/fuzz.log")
     if [ "$status" -ne 0 ]; then
-        grep -E -B2 -A40 'ERROR: |runtime error|==ERROR|deadly signal|round trip|settings file:|TI-Text reader:|BSLLoadTIFile:' \
+        grep -E -B2 -A40 'ERROR: |runtime error|==ERROR|deadly signal|round trip|fuzz check failed' \
             "$work/fuzz.log" | head -n 80 >&2 || tail -n 60 "$work/fuzz.log" >&2
         echo "fuzz: $t found a fault (exit $status); the input is in $work/, the log in $work/fuzz.log" >&2
         exit 1

@@ -7,6 +7,8 @@
 #include "profile/logger_settings_file.h"
 #include "profile/sensor_settings_file.h"
 
+#include "fuzz_check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,10 +55,7 @@ struct Sensor {
         sdi.address = '0';
         sdi.calibration.clear();
         const int result = ReadSensorSettings(text, &sdi);
-        if (result >= 0 && !IsSdi12Address(sdi.address)) {
-            std::fprintf(stderr, "settings file: address %d read\n", sdi.address);
-            std::abort();
-        }
+        FuzzCheck(result < 0 || IsSdi12Address(sdi.address), "a sensor address no sensor has");
         return result;
     }
     int compose(std::string* file) const { return AppendSensorSettings(sdi, file); }

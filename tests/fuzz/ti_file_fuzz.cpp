@@ -5,6 +5,8 @@
 #include "loader/bsl_context.h"
 #include "loader/ti_text.h"
 
+#include "fuzz_check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,20 +45,13 @@ private:
     std::string path_;
 };
 
-void Check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "BSLLoadTIFile: %s\n", what);
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const InputFile input;
     const std::string& path = input.path();
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    Check(out != nullptr, "cannot write the input file");
+    FuzzCheck(out != nullptr, "cannot write the input file");
     std::fwrite(data, 1, size, out);
     std::fclose(out);
 
@@ -64,19 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // must leave whatever the last loaded one made.
     static BSLContext context;
     static const bool created = BSLCreate(&context, nullptr) != nullptr;
-    Check(created && context.status == 0, "no loader context");
+    FuzzCheck(created && context.status == 0, "no loader context");
     const std::string before(context.imageText.get(), context.imageLength);
     const auto vectorsBefore = context.vectors;
     const int result = BSLLoadTIFile(&context, path.c_str());
-    Check(result == 1 || result == -100, "neither loaded nor refused");
+    FuzzCheck(result == 1 || result == -100, "neither loaded nor refused");
     const std::string after(context.imageText.get(), context.imageLength);
-    Check(std::strlen(context.imageText.get()) == context.imageLength, "length and text differ");
+    FuzzCheck(std::strlen(context.imageText.get()) == context.imageLength,
+              "length and text differ");
     if (result == 1) {
-        Check(context.imageType == 13 && context.imageVersion == 201,
-              "the name's identity is lost");
+        FuzzCheck(context.imageType == 13 && context.imageVersion == 201,
+                  "the name's identity is lost");
     } else {
-        Check(after == before && context.vectors == vectorsBefore,
-              "a refused file changed the image");
+        FuzzCheck(after == before && context.vectors == vectorsBefore,
+                  "a refused file changed the image");
     }
     return 0;
 }

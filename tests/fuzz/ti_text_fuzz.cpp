@@ -4,6 +4,8 @@
 
 #include "loader/ti_text_reader.h"
 
+#include "fuzz_check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,13 +39,6 @@ bool IsImageText(std::string_view text) {
     return true;
 }
 
-void Check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "TI-Text reader: %s\n", what);
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,16 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.text = "untouched";
     TiTextProblem problem;
     const TiTextFault fault = ReadTiText(file, &image, &problem);
-    Check(fault == problem.fault, "the fault returned and the one described differ");
+    FuzzCheck(fault == problem.fault, "the fault returned and the one described differ");
     if (fault != TiTextFault::None) {
-        Check(image.text == "untouched", "a refused file changed the image");
-        Check(!TiTextProblemText(problem).empty(), "a refusal without a text");
+        FuzzCheck(image.text == "untouched", "a refused file changed the image");
+        FuzzCheck(!TiTextProblemText(problem).empty(), "a refusal without a text");
         return 0;
     }
-    Check(IsImageText(image.text), "the image text is malformed");
-    Check(image.vectors[15] != 0xFFFF, "an image without its reset vector");
+    FuzzCheck(IsImageText(image.text), "the image text is malformed");
+    FuzzCheck(image.vectors[15] != 0xFFFF, "an image without its reset vector");
     for (const std::int32_t word : image.vectors) {
-        Check(word >= 0 && word <= 0xFFFF, "a vector beyond 16 bits");
+        FuzzCheck(word >= 0 && word <= 0xFFFF, "a vector beyond 16 bits");
     }
     return 0;
 }
