@@ -27,13 +27,14 @@ usage() {
 build() {
     bash tools/deps.sh clang libclang-rt-14-dev
     echo "== building the fuzz targets in $out"
+    mkdir -p "$out"
     CXX=clang++ cmake -S . -B "$out" -G Ninja -DQUEN_FUZZ=ON -DQUEN_BUILD_TESTS=OFF \
-        -DQUEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out.configure.log" 2>&1 || {
-        cat "$out.configure.log" >&2
+        -DQUEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/configure.log" 2>&1 || {
+        cat "$out/configure.log" >&2
         exit 1
     }
-    if grep -q "QUEN_FUZZ: " "$out.configure.log"; then
-        grep -A2 "QUEN_FUZZ: " "$out.configure.log" >&2
+    if grep -q "QUEN_FUZZ: " "$out/configure.log"; then
+        grep -A2 "QUEN_FUZZ: " "$out/configure.log" >&2
         echo "fuzz: no fuzz targets can be built here; nothing was run" >&2
         exit 1
     fi
