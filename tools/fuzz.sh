@@ -96,9 +96,11 @@ run() {
         echo "fuzz: $t found a fault (exit $status); the input is in $work/, the log in $work/fuzz.log" >&2
         exit 1
     fi
-    local coverage
+    local coverage edges
     coverage=$(echo "$done_line" | sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+)\/([^ ]+).*/\1 edges, \2 features, corpus \3 inputs (\4)/')
-    echo "$t: ${executions:-?} executions in $seconds s, ${rate:-?} exec/s, coverage ${coverage:-?}"
+    edges=$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline.*/\1/p' "$work/fuzz.log" | head -n 1)
+    echo "$t: ${executions:-?} executions in $seconds s, ${rate:-?} exec/s, coverage ${coverage:-?}" \
+        "of ${edges:-?} instrumented edges"
 }
 
 case "${1:-}" in
