@@ -23,6 +23,10 @@ struct RunResult {
     // Where the settings file was left when the run did not end with every
     // setting restored; empty when none is left behind.
     std::string settingsKeptPath;
+    // The firmware is programmed but not every saved setting is back in the
+    // instrument (read back); settingsMissing names those that are not.
+    bool settingsNotAllRestored = false;
+    std::string settingsMissing;
 };
 
 // Runs `sequence` as one update run on `state`. The front end has disabled
