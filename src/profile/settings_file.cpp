@@ -338,14 +338,18 @@ int QPCollectVerified(ProfileContext& context, int maxCollections) {
         if (status == kDeviceNoAnswer || status == kDeviceEcho || status == kSettingsNotHandled) {
             break; // the line is gone, or there is nothing to read
         }
-        if (status < 0) {
-            continue; // a setting that failed once is read again with the rest
+        if (status < 0 && status != kDeviceSomeFailed) {
+            continue; // read again, the whole collection
         }
         context.heldMask = held;
         std::string text;
         if (const int composed = ComposeInfoFile(context, &text); composed < 0) {
             return composed;
         }
+        // A setting the instrument does not answer in either reading (a
+        // logger without a radio) is absent; one it answered only once, or
+        // answered differently, is read again with the rest.
+        text += "held=\"" + std::to_string(held) + "\"";
         if (!previous.empty() && text == previous) {
             context.settingsHeld = true;
             return 1;

@@ -23,11 +23,12 @@
 int QPSaveInfo(ProfileContext& context, const char* path, const char* historyFolder = nullptr);
 
 // An update's collection: the settings are collected again until two
-// collections agree value for value (at most `maxCollections`). 1 when they
-// did and every setting was read; -36 for an uninitialised logger; -35 when
-// some setting could not be read in any collection; kSettingsUnsteady when no
-// two collections agreed; the link's status when the instrument stopped
-// answering. Nothing is written; settingsHeld tells whether they are held.
+// collections agree value for value, and on which settings could be read at
+// all (at most `maxCollections`). 1 when two did (a setting the instrument
+// never answers is absent, as with QPSaveInfo); -36 for an uninitialised
+// logger; kSettingsUnsteady or the last failure when no two agreed; the
+// link's status when the instrument stopped answering. Nothing is written;
+// settingsHeld tells whether they are held.
 int QPCollectVerified(ProfileContext& context, int maxCollections);
 
 // Writes the held settings to `path` and keeps the history copy, as the end

@@ -83,9 +83,9 @@ std::string SettlementOfSettingsFile(UpdateState& state, bool succeeded) {
 }
 
 // One run per data folder and instrument type. 1 when the lock is held (or
-// there is no data folder to guard), else the code of the box shown.
-int LockSettings(UpdateState& state, SettingsLock& lock) {
-    if (state.dataFolder.empty()) {
+// there is nothing to guard), else the code of the box shown.
+int LockSettings(UpdateState& state, const UpdateSequence& sequence, SettingsLock& lock) {
+    if (state.dataFolder.empty() || !sequence.keepsSettings) {
         return kUpdateOk;
     }
     const std::string path =
@@ -99,7 +99,11 @@ int LockSettings(UpdateState& state, SettingsLock& lock) {
     if (locked == 0) {
         return ErrorBox(state, UpdateInProgressBox(Names(state), path), kUpdateBusy);
     }
-    return DataFolderErrorBox(state, locked);
+    // A folder that cannot be written holds no files a second run could
+    // spoil; the save tells the user about the folder.
+    ErrorLogPrint(state.errorLog, kLogError, kHostModule, "Could not lock %s (error %d)",
+                  path.c_str(), -locked);
+    return kUpdateOk;
 }
 
 void GiveControlsBack(UpdateState& state) {
@@ -120,7 +124,7 @@ RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence) {
     Prepare(state);
     RunResult run;
     SettingsLock lock;
-    if (run.result = LockSettings(state, lock); run.result < 0) {
+    if (run.result = LockSettings(state, sequence, lock); run.result < 0) {
         FrontEnd(state).hideStatus();
         FrontEnd(state).setConnectLabel(ConnectLabelIdle(state.instrumentName));
         GiveControlsBack(state);

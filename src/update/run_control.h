@@ -15,6 +15,9 @@
 struct UpdateSequence {
     int (*run)(UpdateState& state);
     void (*cleanUp)(UpdateState& state);
+    // Saves and restores settings: the run holds the lock on the settings of
+    // its instrument type (profile/settings_lock.h).
+    bool keepsSettings = true;
 };
 
 struct RunResult {

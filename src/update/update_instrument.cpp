@@ -67,16 +67,20 @@ int SaveSettings(UpdateState& state) {
     }
     // Read twice before anything is erased: a value garbled on the line
     // would otherwise be saved, and restored, as the instrument's own.
-    const int saved = QPCollectVerified(state.profile, kCollections);
+    int saved = QPCollectVerified(state.profile, kCollections);
     if (saved >= 0) {
-        const int written =
-            QPWriteCollected(state.profile, state.settingsFilePath.c_str(), nullptr);
-        return written < 0 ? DataFolderErrorBox(state, written) : kUpdateOk;
-    }
-    state.profile.settingsHeld = false;
-    if (!state.repMode) {
+        saved = QPWriteCollected(state.profile, state.settingsFilePath.c_str(), nullptr);
+        if (saved >= 0) {
+            return kUpdateOk;
+        }
+        DataFolderErrorBox(state, saved);
+        if (!state.repMode) {
+            return saved;
+        }
+    } else if (!state.repMode) {
         return ErrorBox(state, SettingsSaveFailedBox(Names(state)), saved);
     }
+    state.profile.settingsHeld = false;
     if (!Ask(state, SettingsRetrieveQuestion(Names(state)))) {
         return kUpdateCancelled;
     }

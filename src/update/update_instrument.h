@@ -53,4 +53,4 @@ void InstrumentCleanUp(UpdateState& state);
 
 // The instrument build's run: this sequence and its clean-up.
 inline constexpr UpdateSequence kInstrumentUpdate{&UpdateInstrument, &InstrumentCleanUp};
-inline constexpr UpdateSequence kInstrumentFlash{&FlashInstrument, &InstrumentCleanUp};
+inline constexpr UpdateSequence kInstrumentFlash{&FlashInstrument, &InstrumentCleanUp, false};

@@ -255,9 +255,9 @@ void ChooseSensorType(UpdateState& state, std::uint8_t code) {
 }
 
 // A comm device left relaying to the sensor, or passing bytes to its loader,
-// by a run that was killed hears the next run's commands as the sensor's:
-// ending the exchange first brings its prompt back (at its prompt the
-// character does nothing), and a sensor's loader left waiting gives up.
+// by a run that was killed hears the next run's commands as the sensor's and
+// does not answer them: ending the exchange brings its prompt back, and a
+// sensor's loader left waiting gives up.
 void RecoverCommDevice(UpdateState& state) {
     if (QSOpen(state.profile.link, state.commPortName.c_str(), kSensorLoaderBaud) < 0) {
         return; // the connection that follows tells the user why
@@ -269,9 +269,14 @@ void RecoverCommDevice(UpdateState& state) {
 }
 
 int UpdateDigitalSensor(UpdateState& state) {
-    RecoverCommDevice(state);
-    const int connected = QPConnect(state.profile, state.commPortName.c_str(), kBaud9600,
-                                    kCommandTries, &state.deviceIdentity);
+    int connected = QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
+                              &state.deviceIdentity);
+    if (connected < 0) {
+        QPDisconnect(state.profile);
+        RecoverCommDevice(state);
+        connected = QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
+                              &state.deviceIdentity);
+    }
     if (connected < 0) {
         return ErrorBox(state, SensorConnectFailureBox(Names(state), connected),
                         kUpdateConnectFailed);

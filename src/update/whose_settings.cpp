@@ -122,8 +122,9 @@ int ChooseJournalInLoader(UpdateState& state) {
         AdoptOlderSettingsFile(state, true);
         journals = SettingsJournalList(state.dataFolder, JournalType(state));
     }
-    // Without one journal to go by, nothing is restored.
-    state.settingsNotRetrieved = journals.size() != 1;
+    // Several journals: the run will not guess whose settings these are.
+    // None: the restore looks for the run's settings file, as it always did.
+    state.settingsNotRetrieved = journals.size() > 1;
     if (journals.size() == 1) {
         state.journal = journals.front();
     } else if (journals.size() > 1) {

@@ -18,8 +18,9 @@
 #include "update/app_state.h"
 
 // The instrument answered from its loader: picks the journal it belongs to,
-// adopting a settings file an older version left. Always 1; without a single
-// journal nothing is restored.
+// adopting a settings file an older version left. Always 1; with several
+// journals nothing is restored (the user is told), with none the restore
+// looks for the run's settings file.
 int ChooseJournalInLoader(UpdateState& state);
 
 // The instrument runs its firmware: 1 when its own settings are to be saved,
