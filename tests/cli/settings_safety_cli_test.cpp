@@ -192,23 +192,24 @@ protected:
         ADD_FAILURE() << unit.id() << " was not finished by two clean reruns";
     }
 
-    // A first run of `unit` that something breaks, then the clean reruns.
-    void breakThenFinish(Instrument& unit, const std::vector<std::string>& faults,
-                         const std::function<void(Running&)>& breaker) {
+    // A run of `unit` that `breaker` breaks; every instrument is unplugged after it.
+    Result brokenRun(Instrument& unit, const std::vector<std::string>& faults,
+                     const std::function<void(Running&)>& breaker) {
         unit.plug(port(), faults);
-        Result first;
+        Result result;
         {
             Running cli(updateLine());
             breaker(cli);
-            first = cli.finish();
+            result = cli.finish();
         }
-        unit.unplug();
-        check(unit, first, "broken run");
-        finish(unit);
+        for (Instrument* plugged : all) {
+            plugged->unplug();
+        }
+        return result;
     }
 
     DataFolder data;
-    std::vector<const Instrument*> all;
+    std::vector<Instrument*> all;
 };
 
 // Waits for `status` in the output, then the pause, then the signal(s).
@@ -237,7 +238,8 @@ class BrokenRun : public SettingsSafety, public ::testing::WithParamInterface<Br
 TEST_P(BrokenRun, IsFinishedByCleanRerunsWithEverySettingBack) {
     auto unit = make("A", "TCD-4711", "ROOFTOP");
     all = {unit.get()};
-    breakThenFinish(*unit, GetParam().faults, GetParam().breaker);
+    check(*unit, brokenRun(*unit, GetParam().faults, GetParam().breaker), "broken run");
+    finish(*unit);
 }
 
 const auto kNoBreak = [](Running&) {};
@@ -274,13 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsSafety, CtrlCInTheRestartPauseSaysWhatToRunNext) {
     auto unit = make("A", "TCD-12", "PAUSE");
     all = {unit.get()};
-    unit->plug(port());
-    Running cli(updateLine());
-    ASSERT_TRUE(cli.waitFor("Restarting the TCD, please wait..."));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    cli.signal(SIGINT);
-    const Result stopped = cli.finish();
-    unit->unplug();
+    const Result stopped =
+        brokenRun(*unit, {}, SignalAt("Restarting the TCD, please wait...", SIGINT, 1, 2500));
     EXPECT_EQ(stopped.exitCode, 130) << stopped.output;
     EXPECT_TRUE(Has(stopped, "Stopping at the next safe point")) << stopped.output;
     EXPECT_TRUE(Has(stopped, "runs its new firmware")) << stopped.output;
@@ -297,14 +294,8 @@ TEST_F(SettingsSafety, AnotherInstrumentBetweenAFailedRunAndItsRerun) {
     auto a = make("A", "TCD-A1", "ALPHA");
     auto b = make("B", "TCD-B2", "BRAVO");
     all = {a.get(), b.get()};
-    a->plug(port());
-    Result first;
-    {
-        Running cli(updateLine());
-        SignalAt("Restarting the TCD, please wait...", SIGKILL, 1, 2500)(cli);
-        first = cli.finish();
-    }
-    a->unplug();
+    const Result first =
+        brokenRun(*a, {}, SignalAt("Restarting the TCD, please wait...", SIGKILL, 1, 2500));
     check(*a, first, "killed in the pause");
 
     b->plug(port());
@@ -325,17 +316,12 @@ TEST_F(SettingsSafety, ASwapAtTheRestartRestoresNothingIntoTheOtherInstrument) {
     auto a = make("A", "TCD-S1", "SIERRA");
     auto b = make("B", "TCD-T2", "TANGO");
     all = {a.get(), b.get()};
-    a->plug(port());
-    Result swapped;
-    {
-        Running cli(updateLine());
+    const Result swapped = brokenRun(*a, {}, [&](Running& cli) {
         ASSERT_TRUE(cli.waitFor("Restarting the TCD, please wait..."));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         a->unplug();
         b->plug(port());
-        swapped = cli.finish();
-    }
-    b->unplug();
+    });
     EXPECT_NE(swapped.exitCode, 0) << swapped.output;
     check(*b, swapped, "swapped in at the restart");
     EXPECT_EQ(b->settings().at("sn"), "TCD-T2");
