@@ -149,6 +149,8 @@ protected:
     // The invariant after one run of `unit` (unplugged now): `exit` 0 only
     // with the image and every setting; settings lost only with a journal.
     void check(const Instrument& unit, const Result& run, const std::string& when) {
+        runs.push_back("=== " + unit.id() + ", " + when + ", exit " + std::to_string(run.exitCode) +
+                       "\n" + run.output);
         SCOPED_TRACE(unit.id() + ", " + when + ":\n" + run.output);
         const auto settings = unit.settings();
         const auto value = [&](const std::string& key) {
@@ -208,8 +210,18 @@ protected:
         return result;
     }
 
+    // Every run's output, shown when the case fails: how it came to be.
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const std::string& run : runs) {
+                std::fprintf(stderr, "%s\n", run.c_str());
+            }
+        }
+    }
+
     DataFolder data;
     std::vector<Instrument*> all;
+    std::vector<std::string> runs;
 };
 
 // Waits for `status` in the output, then the pause, then the signal(s).
@@ -408,7 +420,16 @@ TEST_F(SettingsSafety, ARestoreThatIsNotCompleteExitsWith3) {
         << run.output;
     check(*unit, run, "refused serial number");
     EXPECT_TRUE(journalOf(*unit));
-    finish(*unit);
+
+    // The command it names finishes the job, and the journal goes with it.
+    unit->plug(port());
+    const Result restored = programs::Cli(
+        {"settings", "restore", "--port", port(), "--file",
+         data.file("Quenta/QuenBSL/TCD TCD-R3 ROMEO.settings.txt"), "--log", data.file("log.txt")});
+    unit->unplug();
+    EXPECT_EQ(restored.exitCode, 0) << restored.output;
+    check(*unit, restored, "settings restore");
+    EXPECT_FALSE(journalOf(*unit));
 }
 
 } // namespace
