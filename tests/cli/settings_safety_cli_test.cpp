@@ -248,7 +248,11 @@ struct Break {
 class BrokenRun : public SettingsSafety, public ::testing::WithParamInterface<Break> {};
 
 TEST_P(BrokenRun, IsFinishedByCleanRerunsWithEverySettingBack) {
-    auto unit = make("A", "TCD-4711", "ROOFTOP");
+    // A serial number of the case's own: cases running side by side never
+    // share an instrument's identity.
+    const std::string serial =
+        "TCD-" + std::to_string(std::hash<std::string>{}(GetParam().label) % 100000);
+    auto unit = make("A", serial, "ROOFTOP");
     all = {unit.get()};
     check(*unit, brokenRun(*unit, GetParam().faults, GetParam().breaker), "broken run");
     finish(*unit);
