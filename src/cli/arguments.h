@@ -13,6 +13,8 @@
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1; // the operation failed; a message says what to do
 inline constexpr int kExitUsage = 2;  // the command line was wrong
+// update: the firmware is programmed but not every setting is back (read back)
+inline constexpr int kExitSettingsNotRestored = 3;
 
 class Arguments {
 public:

@@ -164,8 +164,11 @@ void CliFrontEnd::controlsBack() {
 }
 
 void CliFrontEnd::pump(unsigned maxWaitMs) {
-    if (interrupted_ && interrupted_()) {
-        *keepRunning_ = false;
+    if (interrupted_ && interrupted_() && keepRunning_->exchange(false)) {
+        // Said at once, wherever the run stands; the run tells what it left
+        // behind when it has stopped.
+        remark("Stopping at the next safe point; a second Ctrl-C ends the program at once. "
+               "Saved settings are kept either way.");
     }
     // Short slices, so that Ctrl-C is seen within a tenth of a second.
     const unsigned slice = maxWaitMs < kPumpSliceMs ? maxWaitMs : kPumpSliceMs;
@@ -174,12 +177,16 @@ void CliFrontEnd::pump(unsigned maxWaitMs) {
     }
 }
 
-void CliFrontEnd::result(int code, unsigned seconds, const std::string& settingsKeptPath) {
+void CliFrontEnd::result(int code, unsigned seconds, const std::string& settingsKeptPath,
+                         bool settingsRestored, const std::string& settingsMissing) {
     if (options_.json) {
         json("{\"event\":\"result\",\"result\":" + std::to_string(code) +
              ",\"success\":" + (code > 0 ? "true" : "false") +
              ",\"seconds\":" + std::to_string(seconds) + ",\"settingsFile\":" +
-             (settingsKeptPath.empty() ? std::string("null") : JsonString(settingsKeptPath)) + "}");
+             (settingsKeptPath.empty() ? std::string("null") : JsonString(settingsKeptPath)) +
+             ",\"settingsRestored\":" + (settingsRestored ? "true" : "false") +
+             ",\"settingsMissing\":" +
+             (settingsMissing.empty() ? std::string("null") : JsonString(settingsMissing)) + "}");
     }
 }
 

@@ -35,8 +35,10 @@ public:
     void controlsBack() override;
     void pump(unsigned maxWaitMs) override;
 
-    // The end of a run: one line (or JSON object) with the outcome.
-    void result(int code, unsigned seconds, const std::string& settingsKeptPath);
+    // The end of a run: one line (or JSON object) with the outcome; whether
+    // every setting is back in the instrument, and which are not.
+    void result(int code, unsigned seconds, const std::string& settingsKeptPath,
+                bool settingsRestored, const std::string& settingsMissing);
     // The last status line shown: where a run stood when it failed.
     [[nodiscard]] const std::string& lastStatus() const { return lastStatus_; }
     // Ends the progress line the loader's reports drew, so that a text

@@ -14,9 +14,11 @@
 #include "device/settings_commands.h"
 #include "profile/info_settings.h"
 #include "profile/profile_connection.h"
+#include "profile/settings_check.h"
 #include "profile/settings_file.h"
 #include "profile/settings_file_format.h"
 #include "profile/settings_history.h"
+#include "profile/settings_journal.h"
 #include "profile/settings_keys.h"
 #include "profile/settings_text.h"
 
@@ -27,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,47 +128,31 @@ int Save(ProfileContext& profile, const Arguments& args) {
     return kExitOk;
 }
 
-// Reads back from the instrument what was just sent.
-void ReadBack(ProfileContext& profile) {
-    if (IsLoggerType(SettingsDeviceType(profile))) {
-        std::uint32_t mask = profile.heldMask;
-        DeviceSettings(profile.link, &profile.deviceInfo, &mask, kDirectionRead);
-    } else {
-        GetInstInfo(profile, profile.instrumentInfo.held);
-    }
-}
-
 // Prints, key by key, what was sent and whether the instrument now holds it;
 // true when it holds all of it.
-bool Report(DeviceType type, const std::string& sent, const std::string& now) {
-    bool all = true;
-    const auto one = [&](std::string_view key) {
-        const auto value = SettingsValue(sent, key);
-        if (!value) {
-            return false;
-        }
-        const auto held = SettingsValue(now, key);
-        if (held && *held == *value) {
-            std::printf("  restored      %.*s = \"%.*s\"\n", static_cast<int>(key.size()),
-                        key.data(), static_cast<int>(value->size()), value->data());
+bool Report(const std::vector<SettingCheck>& checks) {
+    for (const SettingCheck& check : checks) {
+        if (check.back) {
+            std::printf("  restored      %s = \"%s\"\n", check.key.c_str(), check.sent.c_str());
         } else {
-            all = false;
-            std::printf("  NOT restored  %.*s = \"%.*s\" (the instrument holds \"%.*s\")\n",
-                        static_cast<int>(key.size()), key.data(), static_cast<int>(value->size()),
-                        value->data(), held ? static_cast<int>(held->size()) : 0,
-                        held ? held->data() : "");
-        }
-        return true;
-    };
-    for (const SettingsKey& key : SettingsKeysOf(type)) {
-        if (!key.numbered) {
-            one(key.key);
-            continue;
-        }
-        for (std::size_t index = 0; one(SettingsNumberedKey(key.key, index).view()); ++index) {
+            std::printf("  NOT restored  %s = \"%s\" (the instrument holds \"%s\")\n",
+                        check.key.c_str(), check.sent.c_str(), check.held.c_str());
         }
     }
-    return all;
+    return MissingSettings(checks).empty();
+}
+
+// A file that an interrupted update kept is done with once every setting of
+// it is back: its journal goes with it.
+void CloseJournalOf(const std::string& path) {
+    std::error_code error;
+    for (const SettingsJournal& journal : SettingsJournalList(CliDataFolder(), "")) {
+        if (std::filesystem::equivalent(journal.settingsFile, path, error)) {
+            SettingsJournalRemove(journal);
+            std::printf("The update that kept %s is finished; its journal was removed.\n",
+                        path.c_str());
+        }
+    }
 }
 
 int Restore(ProfileContext& profile, const Arguments& args) {
@@ -180,16 +167,12 @@ int Restore(ProfileContext& profile, const Arguments& args) {
     }
     profile.settingsHeld = true;
     const int status = QPRestoreInfo(profile, path.c_str(), serial ? serial->c_str() : nullptr);
-    std::string sent;
-    ComposeInfoFile(profile, &sent);
-    ReadBack(profile);
-    std::string now;
-    ComposeInfoFile(profile, &now);
     std::printf("Restoring the settings of %s to the %s:\n", path.c_str(),
                 InstrumentWords(profile.link).c_str());
-    const bool all = Report(type, sent, now);
+    const bool all = Report(QPCheckRestore(profile));
     if (status == 1 && all) {
         std::printf("Every setting was restored.\n");
+        CloseJournalOf(path);
         return kExitOk;
     }
     if (status == 0) {
@@ -269,6 +252,24 @@ int History(const Arguments& args) {
     return kExitOk;
 }
 
+int Pending() {
+    const std::string folder = CliDataFolder();
+    const auto journals = SettingsJournalList(folder, "");
+    if (journals.empty()) {
+        std::printf("No settings wait to be restored in %s\n", folder.c_str());
+        return kExitOk;
+    }
+    for (const SettingsJournal& journal : journals) {
+        std::printf("%-8s %s%s\n         %s\n", journal.type.c_str(),
+                    SettingsJournalOwner(journal).c_str(),
+                    SettingsJournalIntact(journal) ? "" : " (its file is missing or changed)",
+                    journal.settingsFile.c_str());
+    }
+    std::printf("An update of that instrument restores them, or 'quenbsl-cli settings restore "
+                "--port PORT --file FILE'.\n");
+    return kExitOk;
+}
+
 int WithInstrument(int argc, char** argv, const char* command,
                    int (*work)(ProfileContext&, const Arguments&)) {
     Arguments args({"--port", "--log", "--file", "--serial"}, {"-v"});
@@ -290,7 +291,7 @@ int WithInstrument(int argc, char** argv, const char* command,
 
 int RunSettings(int argc, char** argv) {
     if (argc < 3) {
-        return Usage("which one: save, restore, show or history?");
+        return Usage("which one: save, restore, show, history or pending?");
     }
     const std::string what = argv[2];
     if (what == "save") {
@@ -312,6 +313,12 @@ int RunSettings(int argc, char** argv) {
                                               : args.error());
         }
         return History(args);
+    }
+    if (what == "pending") {
+        if (argc != 3) {
+            return Usage("'settings pending' takes no other words");
+        }
+        return Pending();
     }
     return Usage("unknown settings command '" + what + "'");
 }

@@ -37,6 +37,7 @@ constexpr OptionHelp kSettingsOptions[] = {
     {"restore", "send the settings of a file back and check each one"},
     {"show FILE", "show what a restore of FILE would send"},
     {"history", "list the history copies, newest first"},
+    {"pending", "list the settings that interrupted updates keep for a restore"},
     {"--port PORT", "the instrument's serial port (save, restore)"},
     {"--file FILE", "the settings file (default: <type>.settings.txt in the data folder)"},
     {"--serial SN", "restore with this serial number instead of the file's"},
@@ -82,9 +83,10 @@ constexpr std::array<CliCommand, 9> kCommands{{
      "show the digital sensor behind a comm device; change its address or type", kSensorOptions,
      "quenbsl-cli sensor --port /dev/ttyUSB0 --set-address 1"},
     {"settings", &RunSettings,
-     "save|restore --port PORT [--file FILE] [--serial SN] | show FILE | history",
-     "save, restore or show an instrument's settings file; list the history", kSettingsOptions,
-     "quenbsl-cli settings save --port /dev/ttyUSB0"},
+     "save|restore --port PORT [--file FILE] [--serial SN] | show FILE | history | pending",
+     "save, restore or show an instrument's settings file; list the history or the settings "
+     "waiting to be restored",
+     kSettingsOptions, "quenbsl-cli settings save --port /dev/ttyUSB0"},
     {"image", &RunImage, "[FILE]", "show a firmware image: the embedded one, or a TI-Text file",
      kImageOptions, "quenbsl-cli image \"VS4 2-00.txt\""},
     {"update", &RunUpdate,
@@ -136,6 +138,7 @@ void PrintMainHelp(std::FILE* out) {
                       "  --help      show this help\n"
                       "  --version   show the program's version\n\n"
                       "Exit status: 0 success, 1 the operation failed, 2 wrong command line,\n"
+                      "3 (update) firmware updated, settings not all restored,\n"
                       "130 (143) interrupted by Ctrl-C (SIGTERM).\n");
 }
 

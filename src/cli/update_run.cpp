@@ -60,9 +60,27 @@ std::string WhereItIs(const UpdateState& state, const std::string& command, bool
                again + "\" again to finish the update.";
     case InstrumentState::NewFirmware:
         return std::string(interrupted ? "Stopped. " : "") + "The " + name +
-               " runs its new firmware, but the update did not finish.";
+               " runs its new firmware, but the update did not finish" +
+               (state.journal.path.empty()
+                    ? "."
+                    : ": its settings are not back yet. Run \"" + again +
+                          "\" again to restore them (it asks first; --yes answers OK).");
     }
     return {};
+}
+
+// The firmware is programmed, the settings not all back: which, where they
+// are kept and the command that finishes the job.
+std::string SettingsNotRestoredWords(const UpdateState& state, const RunResult& run) {
+    std::string words = "The firmware of your " + state.instrumentName +
+                        " is updated, but not every setting is back in it: " + run.settingsMissing +
+                        ".";
+    if (run.settingsKeptPath.empty()) {
+        return words + " Run \"quenbsl-cli settings pending\" to see the saved settings.";
+    }
+    return words + " They are kept in " + run.settingsKeptPath +
+           "; \"quenbsl-cli settings restore --port " + state.commPortName + " --file " +
+           run.settingsKeptPath + "\" finishes the update.";
 }
 
 } // namespace
@@ -112,7 +130,8 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
             if (options.after) {
                 options.after(state, run, ui);
             }
-            ui.result(run.result, run.seconds, run.settingsKeptPath);
+            ui.result(run.result, run.seconds, run.settingsKeptPath,
+                      run.result > 0 && !run.settingsNotAllRestored, run.settingsMissing);
             if (run.result > 0 && !json) {
                 if (options.resultLine) {
                     out.result("%s", options.resultLine(state, run).c_str());
@@ -131,7 +150,9 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
                     ui.remark(where);
                 }
             }
-            if (!run.settingsKeptPath.empty()) {
+            if (run.settingsNotAllRestored) {
+                ui.remark(SettingsNotRestoredWords(state, run));
+            } else if (!run.settingsKeptPath.empty()) {
                 ui.remark("The settings of your " + state.instrumentName + " are kept in " +
                           run.settingsKeptPath +
                           (run.result < 0 && state.instrumentState != InstrumentState::NewFirmware
@@ -140,7 +161,10 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
                                      " --file " + run.settingsKeptPath +
                                      "\" sends them again where one is missing."));
             }
-            exit = run.result > 0 ? kExitOk : interrupted ? InterruptExitCode(signal) : kExitFailed;
+            exit = run.result > 0
+                       ? (run.settingsNotAllRestored ? kExitSettingsNotRestored : kExitOk)
+                   : interrupted ? InterruptExitCode(signal)
+                                 : kExitFailed;
             if (exit != kExitOk) {
                 ui.remark("Details: " + std::string(log.fileName.c_str()));
             }

@@ -63,7 +63,17 @@ constexpr ReadKey kStomexMeter[] = {kSerial, kContrast, kUnits, kBuild};
 constexpr ReadKey kThermikPro[] = {
     kSerial, kContrast, kUnits,
     Text("adc", kInfoAdc, 16, [](InstrumentInfo& i) { return Field(i.adc); }), kBuild};
-constexpr ReadKey kSorbexIg[] = {kSerial, kAdcCal, kBuild};
+// The weight and pressure calibrations and the system and auto settings were
+// added to the file later; a file without them restores the rest.
+constexpr ReadKey kSorbexIg[] = {
+    kSerial,
+    kAdcCal,
+    Text("wtoffset", kInfoWtOffset, 63, [](InstrumentInfo& i) { return Field(i.wtoffset); }),
+    Text("wtfactory", kInfoWtFactory, 63, [](InstrumentInfo& i) { return Field(i.wtfactory); }),
+    Text("p1offset", kInfoP1Offset, 63, [](InstrumentInfo& i) { return Field(i.p1offset); }),
+    Text("sys", kInfoSys, 64, [](InstrumentInfo& i) { return Field(i.sys); }),
+    Text("auto", kInfoAuto, 63, [](InstrumentInfo& i) { return Field(i.autosec); }),
+    kBuild};
 constexpr ReadKey kVaporaSeries3[] = {kAdcCal, kConfig, kBuild};
 constexpr ReadKey kFieldCheck[] = {
     kSerial,
@@ -81,7 +91,8 @@ constexpr ReadKey kLumexCr70[] = {
     Text("chai", kInfoX, 16, [](InstrumentInfo& i) { return Field(i.chai); }),
     Text("extCal", kInfoExt, 16, [](InstrumentInfo& i) { return Field(i.ext); }), kAdcCal, kBuild};
 constexpr ReadKey kVapora4[] = {
-    kConfig, Text("tadj", kInfoTadj, 64, [](InstrumentInfo& i) { return Field(i.tadj); }), kBuild};
+    kSerial, kConfig, Text("tadj", kInfoTadj, 64, [](InstrumentInfo& i) { return Field(i.tadj); }),
+    kBuild};
 
 struct InstrumentFamily {
     DeviceType type;
@@ -139,6 +150,10 @@ bool AppendLines(const InstrumentInfo& i, DeviceType type, std::string* file) {
         text("sensorlist", i.sensorlist) && text("adc15", i.adc15) && text("adc30", i.adc30) &&
         text("location", i.location) && text("chai", i.chai) && text("extCal", i.ext) &&
         text("tadj", i.tadj) && number("tau", i.tau) && text("hadj", i.hadj);
+    if (ok && type == DeviceType::SXIG) {
+        ok = text("wtoffset", i.wtoffset) && text("wtfactory", i.wtfactory) &&
+             text("p1offset", i.p1offset) && text("sys", i.sys) && text("auto", i.autosec);
+    }
     if (ok && type == DeviceType::FC) {
         ok = AppendList(file, "cal", i.cal);
     }

@@ -222,6 +222,15 @@ int RestoreSensor(ProfileContext& context) {
     return address < 0 ? address : kDeviceOk;
 }
 
+// An uninitialised logger: nothing is held, nothing saved.
+int NothingToSave(ProfileContext& context, int status) {
+    context.settingsHeld = false;
+    context.heldMask = 0;
+    ErrorLogPrint(context.log, kLogMilestone, kProfileModule,
+                  "QPSaveInfo does not save data for an uninitialized device");
+    return status;
+}
+
 } // namespace
 
 int ComposeInfoFile(const ProfileContext& context, std::string* text) {
@@ -293,23 +302,7 @@ int ReadInfoFile(ProfileContext& context, const char* path) {
     }
 }
 
-int QPSaveInfo(ProfileContext& context, const char* path, const char* historyFolder) {
-    std::uint32_t held = 0;
-    const int status = Collect(context, &held);
-    if (status == kDeviceEmptyName && FamilyOf(SettingsDeviceType(context)) == Family::Logger) {
-        context.settingsHeld = false;
-        context.heldMask = 0;
-        ErrorLogPrint(context.log, kLogMilestone, kProfileModule,
-                      "QPSaveInfo does not save data for an uninitialized device");
-        return status;
-    }
-    if (status < 0 && status != kDeviceSomeFailed) {
-        ErrorLogPrint(context.log, kLogError, kProfileModule,
-                      "QPSaveInfo received error %d trying to collect device settings", status);
-        return status;
-    }
-    context.settingsHeld = true;
-    context.heldMask = held;
+int QPWriteCollected(ProfileContext& context, const char* path, const char* historyFolder) {
     const int written = WriteInfoFile(context, path);
     if (written < 0) {
         ErrorLogPrint(context.log, kLogError, kProfileModule,
@@ -321,6 +314,60 @@ int QPSaveInfo(ProfileContext& context, const char* path, const char* historyFol
                   "QPSaveInfo successfully retreived and saved device settings to a temp file");
     KeepHistory(context, path, historyFolder);
     return 1;
+}
+
+int QPSaveInfo(ProfileContext& context, const char* path, const char* historyFolder) {
+    std::uint32_t held = 0;
+    const int status = Collect(context, &held);
+    if (status == kDeviceEmptyName && FamilyOf(SettingsDeviceType(context)) == Family::Logger) {
+        return NothingToSave(context, status);
+    }
+    if (status < 0 && status != kDeviceSomeFailed) {
+        ErrorLogPrint(context.log, kLogError, kProfileModule,
+                      "QPSaveInfo received error %d trying to collect device settings", status);
+        return status;
+    }
+    context.settingsHeld = true;
+    context.heldMask = held;
+    return QPWriteCollected(context, path, historyFolder);
+}
+
+int QPCollectVerified(ProfileContext& context, int maxCollections) {
+    std::string previous;
+    int status = kSettingsUnsteady;
+    for (int collection = 0; collection < maxCollections; ++collection) {
+        context.instrumentInfo = InstrumentInfo{};
+        std::uint32_t held = 0;
+        status = Collect(context, &held);
+        if (status == kDeviceEmptyName && FamilyOf(SettingsDeviceType(context)) == Family::Logger) {
+            return NothingToSave(context, status);
+        }
+        if (status == kDeviceNoAnswer || status == kDeviceEcho || status == kSettingsNotHandled) {
+            break; // the line is gone, or there is nothing to read
+        }
+        if (status < 0 && status != kDeviceSomeFailed) {
+            continue; // read again, the whole collection
+        }
+        context.heldMask = held;
+        std::string text;
+        if (const int composed = ComposeInfoFile(context, &text); composed < 0) {
+            return composed;
+        }
+        // A setting the instrument does not answer in either reading (a
+        // logger without a radio) is absent; one it answered only once, or
+        // answered differently, is read again with the rest.
+        text += "held=\"" + std::to_string(held) + "\"";
+        if (!previous.empty() && text == previous) {
+            context.settingsHeld = true;
+            return 1;
+        }
+        previous = std::move(text);
+        status = kSettingsUnsteady;
+    }
+    ErrorLogPrint(context.log, kLogError, kProfileModule,
+                  "QPSaveInfo could not read the same settings twice (error %d)", status);
+    context.settingsHeld = false;
+    return status;
 }
 
 int QPRestoreInfo(ProfileContext& context, const char* path, const char* serial) {

@@ -22,6 +22,19 @@
 // history copy that cannot be written is logged; the save still succeeds.
 int QPSaveInfo(ProfileContext& context, const char* path, const char* historyFolder = nullptr);
 
+// An update's collection: the settings are collected again until two
+// collections agree value for value, and on which settings could be read at
+// all (at most `maxCollections`). 1 when two did (a setting the instrument
+// never answers is absent, as with QPSaveInfo); -36 for an uninitialised
+// logger; kSettingsUnsteady or the last failure when no two agreed; the
+// link's status when the instrument stopped answering. Nothing is written;
+// settingsHeld tells whether they are held.
+int QPCollectVerified(ProfileContext& context, int maxCollections);
+
+// Writes the held settings to `path` and keeps the history copy, as the end
+// of QPSaveInfo. 1, or WriteInfoFile's status.
+int QPWriteCollected(ProfileContext& context, const char* path, const char* historyFolder);
+
 // Sends the held settings back, first reading them from `path` when none are
 // held. `serial` (may be null) replaces the saved serial number (at most 15
 // characters) and is always sent.

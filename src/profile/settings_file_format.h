@@ -14,6 +14,7 @@ inline constexpr int kSettingsNoPath = -10;
 inline constexpr int kSettingsValueNotWritable = -11; // a value holds CR or LF
 inline constexpr int kSettingsNotHandled = -13;
 inline constexpr int kSettingsWrongTag = -30;
+inline constexpr int kSettingsUnsteady = -38; // no two readings of the settings agreed
 inline constexpr int kSettingsNoMemory = -60;
 
 // Appends key="value"\r\n. A value holding CR or LF would end its line early

@@ -37,8 +37,10 @@ constexpr SettingsKey kThermikPro[] = {{"sn", kInfoSerialNumber},
                                        {"units", kInfoUnits},
                                        {"adc", kInfoAdc},
                                        {"QuenBuild", kInfoBuild}};
-constexpr SettingsKey kSorbexIg[] = {
-    {"sn", kInfoSerialNumber}, {"adccal", kInfoAdcCal}, {"QuenBuild", kInfoBuild}};
+constexpr SettingsKey kSorbexIg[] = {{"sn", kInfoSerialNumber},   {"adccal", kInfoAdcCal},
+                                     {"wtoffset", kInfoWtOffset}, {"wtfactory", kInfoWtFactory},
+                                     {"p1offset", kInfoP1Offset}, {"sys", kInfoSys},
+                                     {"auto", kInfoAuto},         {"QuenBuild", kInfoBuild}};
 constexpr SettingsKey kVaporaSeries3[] = {
     {"adccal", kInfoAdcCal}, {"config", kInfoConfig}, {"QuenBuild", kInfoBuild}};
 constexpr SettingsKey kFieldCheck[] = {{"sn", kInfoSerialNumber},   {"name", kInfoName},
@@ -53,10 +55,10 @@ constexpr SettingsKey kLumexCr70[] = {{"location", kInfoLocation},
                                       {"extCal", kInfoExt},
                                       {"adccal", kInfoAdcCal},
                                       {"QuenBuild", kInfoBuild}};
-constexpr SettingsKey kVapora4[] = {{"config", kInfoConfig},       {"tadj", kInfoTadj},
-                                    {"tau", kInfoHadjTau},         {"hadj", kInfoHadjTau},
-                                    {"user", kInfoUserList, true}, {"eqn", kInfoEqnList, true},
-                                    {"QuenBuild", kInfoBuild}};
+constexpr SettingsKey kVapora4[] = {{"sn", kInfoSerialNumber},   {"config", kInfoConfig},
+                                    {"tadj", kInfoTadj},         {"tau", kInfoHadjTau},
+                                    {"hadj", kInfoHadjTau},      {"user", kInfoUserList, true},
+                                    {"eqn", kInfoEqnList, true}, {"QuenBuild", kInfoBuild}};
 constexpr SettingsKey kSensor[] = {{"addressInt", 0}, {"calibration", 0}};
 
 struct TypeKeys {

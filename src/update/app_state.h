@@ -10,6 +10,7 @@
 #include "loader/bsl_context.h"
 #include "log/error_log.h"
 #include "profile/profile_context.h"
+#include "profile/settings_journal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,13 @@ struct UpdateState : RunChoices {
     bool settingsRestored = false;     // the run's restore wrote every held setting (result 1)
     bool ignoreType = false;           // flash --force: program whatever type answers
     InstrumentState instrumentState = InstrumentState::OldFirmware;
+    // The journal of the settings this run restores: the run's own once it is
+    // written, or a waiting one this instrument's settings were found in. Its
+    // path is empty when there is none.
+    SettingsJournal journal;
+    // The settings a restore could not put back, for the words at the end;
+    // empty when all are back.
+    std::string settingsMissing;
     std::atomic<bool> busy{false};
     UpdateHooks hooks;
 };

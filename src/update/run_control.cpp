@@ -1,9 +1,12 @@
 #include "update/run_control.h"
 
-#include "update/settings_restore_pending.h"
+#include "update/sequence_messages.h"
+#include "update/update_instrument.h"
 #include "update/update_texts.h"
+#include "update/whose_settings.h"
 
 #include "profile/profile_connection.h"
+#include "profile/settings_lock.h"
 #include "transport/timing.h"
 
 #include <filesystem>
@@ -28,6 +31,8 @@ void Prepare(UpdateState& state) {
     state.deviceIdentity = DeviceIdentity{};
     state.settingsNotRetrieved = false;
     state.settingsRestored = false;
+    state.journal = SettingsJournal{};
+    state.settingsMissing.clear();
     state.instrumentState = InstrumentState::OldFirmware;
     FrontEnd(state).setStatus(StatusConnecting(state.instrumentName));
     FrontEnd(state).pump(0);
@@ -62,23 +67,43 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(path, error);
 }
 
-// The settings file goes only when every setting it held is back in the
-// instrument; otherwise it is the only copy, and stays. Once the instrument
-// was erased it has lost those settings, so the file waits to be restored.
-std::string SettlementOfSettingsFile(const UpdateState& state, bool succeeded) {
+// The settings file and the journal go only when every setting they held was
+// read back from the instrument; otherwise they are the only copy, and stay.
+std::string SettlementOfSettingsFile(UpdateState& state, bool succeeded) {
     if (succeeded && state.settingsRestored) {
+        CloseSettingsJournal(state);
         std::error_code ignored;
         std::filesystem::remove(state.settingsFilePath, ignored);
-        MarkSettingsRestorePending(state, false);
         return {};
     }
-    if (!FileExists(state.settingsFilePath)) {
-        return {};
+    if (!state.journal.path.empty() && FileExists(state.journal.settingsFile)) {
+        return state.journal.settingsFile;
     }
-    if (state.instrumentState != InstrumentState::OldFirmware) {
-        MarkSettingsRestorePending(state, true);
+    return FileExists(state.settingsFilePath) ? state.settingsFilePath : std::string();
+}
+
+// One run per data folder and instrument type. 1 when the lock is held (or
+// there is nothing to guard), else the code of the box shown.
+int LockSettings(UpdateState& state, const UpdateSequence& sequence, SettingsLock& lock) {
+    if (state.dataFolder.empty() || !sequence.keepsSettings) {
+        return kUpdateOk;
     }
-    return state.settingsFilePath;
+    const std::string path =
+        (std::filesystem::path(state.dataFolder) /
+         (std::string(DeviceTypeCode(static_cast<DeviceType>(state.loader.imageType))) + ".lock"))
+            .string();
+    const int locked = lock.acquire(path);
+    if (locked > 0) {
+        return kUpdateOk;
+    }
+    if (locked == 0) {
+        return ErrorBox(state, UpdateInProgressBox(Names(state), path), kUpdateBusy);
+    }
+    // A folder that cannot be written holds no files a second run could
+    // spoil; the save tells the user about the folder.
+    ErrorLogPrint(state.errorLog, kLogError, kHostModule, "Could not lock %s (error %d)",
+                  path.c_str(), -locked);
+    return kUpdateOk;
 }
 
 void GiveControlsBack(UpdateState& state) {
@@ -97,8 +122,15 @@ std::string SettingsFilePathFor(const UpdateState& state) {
 
 RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence) {
     Prepare(state);
-    const std::uint32_t startMs = MsClock();
     RunResult run;
+    SettingsLock lock;
+    if (run.result = LockSettings(state, sequence, lock); run.result < 0) {
+        FrontEnd(state).hideStatus();
+        FrontEnd(state).setConnectLabel(ConnectLabelIdle(state.instrumentName));
+        GiveControlsBack(state);
+        return run;
+    }
+    const std::uint32_t startMs = MsClock();
     run.result = sequence.run(state);
     if (run.result < 0) {
         AfterFailure(state, sequence);
@@ -106,6 +138,11 @@ RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence) {
         run.seconds = AfterSuccess(state, startMs);
     }
     run.settingsKeptPath = SettlementOfSettingsFile(state, run.result >= 0);
+    run.settingsNotAllRestored = run.result >= 0 && !state.settingsRestored &&
+                                 (!state.journal.path.empty() || !state.settingsMissing.empty());
+    if (run.settingsNotAllRestored) {
+        run.settingsMissing = state.settingsMissing;
+    }
     GiveControlsBack(state);
     return run;
 }

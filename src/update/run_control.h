@@ -15,6 +15,9 @@
 struct UpdateSequence {
     int (*run)(UpdateState& state);
     void (*cleanUp)(UpdateState& state);
+    // Saves and restores settings: the run holds the lock on the settings of
+    // its instrument type (profile/settings_lock.h).
+    bool keepsSettings = true;
 };
 
 struct RunResult {
@@ -23,6 +26,10 @@ struct RunResult {
     // Where the settings file was left when the run did not end with every
     // setting restored; empty when none is left behind.
     std::string settingsKeptPath;
+    // The firmware is programmed but not every saved setting is back in the
+    // instrument (read back); settingsMissing names those that are not.
+    bool settingsNotAllRestored = false;
+    std::string settingsMissing;
 };
 
 // Runs `sequence` as one update run on `state`. The front end has disabled

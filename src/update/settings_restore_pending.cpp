@@ -1,32 +1,57 @@
 #include "update/settings_restore_pending.h"
 
+#include "profile/settings_check.h"
+#include "profile/settings_text.h"
+
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace {
 
-std::filesystem::path MarkPath(const UpdateState& state) {
-    return std::filesystem::path(state.settingsFilePath + ".pending");
+namespace fs = std::filesystem;
+
+std::string MarkPath(const UpdateState& state) {
+    return state.settingsFilePath + ".pending";
+}
+
+std::string Value(std::string_view text, std::string_view key) {
+    const auto value = SettingsValue(text, key);
+    return value ? std::string(*value) : std::string();
 }
 
 } // namespace
 
-bool SettingsRestorePending(const UpdateState& state) {
+void AdoptOlderSettingsFile(const UpdateState& state, bool unmarked) {
     std::error_code error;
-    return !state.settingsFilePath.empty() &&
-           std::filesystem::exists(state.settingsFilePath, error) &&
-           std::filesystem::exists(MarkPath(state), error);
-}
-
-void MarkSettingsRestorePending(const UpdateState& state, bool pending) {
-    if (state.settingsFilePath.empty()) {
+    const bool marked = fs::exists(MarkPath(state), error);
+    if (state.settingsFilePath.empty() || (!marked && !unmarked)) {
         return;
     }
-    if (pending) {
-        std::ofstream(MarkPath(state)) << "restore " << state.settingsFilePath << '\n';
+    std::ifstream in(state.settingsFilePath, std::ios::binary);
+    if (!in) {
         return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(MarkPath(state), ignored);
+    std::ostringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    SettingsJournal journal;
+    journal.type = DeviceTypeCode(static_cast<DeviceType>(state.loader.imageType));
+    if (const std::string identity = Value(text, "identity"); !identity.empty()) {
+        journal.identity = SensorOwner(std::string_view(identity).substr(1)); // after the address
+    } else {
+        journal.serialNumber = Value(text, "sn");
+        journal.name = Value(text, "name");
+    }
+    for (const SettingsJournal& waiting : SettingsJournalList(state.dataFolder, journal.type)) {
+        if (waiting.serialNumber == journal.serialNumber && waiting.name == journal.name &&
+            waiting.identity == journal.identity) {
+            return;
+        }
+    }
+    if (SettingsJournalWrite(state.dataFolder, journal, text, std::time(nullptr)) > 0 && marked) {
+        fs::remove(MarkPath(state), error);
+    }
 }

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::uint32_t kWaitSliceMs = 100;
+
 void ShowBar(UpdateHooks& hooks, int position) {
     hooks.barPosition = std::clamp(position, 0, 100);
     if (hooks.frontEnd != nullptr) {
@@ -62,7 +64,12 @@ void UpdateWait(UpdateHooks& hooks, std::uint32_t ms) {
         hooks.sleep(ms);
         return;
     }
-    MsWait(ms, &hooks.pump);
+    // In slices, so that a request to stop ends the wait at once.
+    const std::uint32_t start = MsClock();
+    for (std::uint32_t waited = 0; waited < ms && hooks.keepRunning; waited = MsClock() - start) {
+        ServePending(hooks); // where a stop request is noticed
+        MsWait(std::min<std::uint32_t>(ms - waited, kWaitSliceMs), &hooks.pump);
+    }
 }
 
 void AttachHooks(UpdateHooks& hooks, BSLContext& loader, DeviceLink& link) {

@@ -1,14 +1,16 @@
 #include "update/update_instrument.h"
 
 #include "update/sequence_messages.h"
-#include "update/settings_restore_pending.h"
 #include "update/update_texts.h"
+#include "update/whose_settings.h"
 
 #include "loader/image_layout.h"
 #include "loader/loader_entry.h"
 #include "loader/loader_programming.h"
 #include "profile/profile_connection.h"
 #include "profile/settings_file.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr std::uint32_t kCommandTries = 3;
 constexpr std::uint32_t kLoaderTries = 3;
 constexpr int kReconnectAttempts = 3;
 constexpr int kIdentifyAttempts = 3; // flash: identifications that name no type
+constexpr int kCollections = 4;      // settings readings until two agree
 constexpr std::uint32_t kReconnectPauseMs = 1000;
 constexpr std::uint32_t kReplacedVersion = 999; // the version of an instrument found in its loader
 constexpr int kLoaderStartBar = 6;
@@ -59,21 +62,25 @@ int SaveSettings(UpdateState& state) {
         return kUpdateOk;
     }
     Status(state, StatusSavingSettings(state.instrumentName));
-    if (SettingsRestorePending(state)) {
-        // An earlier run erased the instrument and could not put its settings
-        // back: they are in the file only. This run restores them from there.
-        ErrorLogPrint(state.errorLog, kLogDetail, kProfileModule,
-                      "Settings file %s waits to be restored; the settings are not saved again",
-                      state.settingsFilePath.c_str());
-        return kUpdateOk;
+    if (const int whose = DecideWhoseSettings(state); whose <= 0) {
+        return whose == 0 ? kUpdateOk : whose; // from a journal, or stopped
     }
-    const int saved = QPSaveInfo(state.profile, state.settingsFilePath.c_str());
+    // Read twice before anything is erased: a value garbled on the line
+    // would otherwise be saved, and restored, as the instrument's own.
+    int saved = QPCollectVerified(state.profile, kCollections);
     if (saved >= 0) {
-        return kUpdateOk;
-    }
-    if (!state.repMode) {
+        saved = QPWriteCollected(state.profile, state.settingsFilePath.c_str(), nullptr);
+        if (saved >= 0) {
+            return kUpdateOk;
+        }
+        DataFolderErrorBox(state, saved);
+        if (!state.repMode) {
+            return saved;
+        }
+    } else if (!state.repMode) {
         return ErrorBox(state, SettingsSaveFailedBox(Names(state)), saved);
     }
+    state.profile.settingsHeld = false;
     if (!Ask(state, SettingsRetrieveQuestion(Names(state)))) {
         return kUpdateCancelled;
     }
@@ -110,9 +117,11 @@ void RestoreSettings(UpdateState& state) {
     if (state.deviceIdentity.savesSettings == 0 || state.settingsNotRetrieved) {
         return;
     }
-    const int restored = QPRestoreInfo(state.profile, state.settingsFilePath.c_str(),
-                                       newSerial ? state.newSerialNumber.c_str() : nullptr);
-    state.settingsRestored = restored == 1;
+    const int restored =
+        RestoreAndReadBack(state, newSerial ? state.newSerialNumber.c_str() : nullptr);
+    if (state.settingsRestored) {
+        return;
+    }
     const TextNames names = Names(state);
     if (restored == -102) {
         FrontEnd(state).notice(SettingsFileMissingBox(names).text, kTitleSettingsError,
@@ -121,12 +130,10 @@ void RestoreSettings(UpdateState& state) {
     BoxText box;
     if (restored == -105 || restored == -106) {
         box = SettingsFileUnreadableBox(names, restored);
-    } else if (restored == -35) {
+    } else if (restored == -35 || restored >= 0) {
         box = SomeSettingsRefusedBox(names);
-    } else if (restored < 0) {
-        box = SettingsRestoreFailedBox(names, restored);
     } else {
-        return;
+        box = SettingsRestoreFailedBox(names, restored);
     }
     FrontEnd(state).notice(box.text, box.title, NoticeKind::Error);
 }
@@ -147,16 +154,30 @@ int EraseOldData(UpdateState& state) {
 
 } // namespace
 
+int CheckImageFits(UpdateState& state) {
+    BSLImageRefusal refusal;
+    const int fits = BSLCheckImage(&state.loader, state.deviceIdentity, &refusal);
+    if (fits > 0) {
+        return kUpdateOk;
+    }
+    char why[96];
+    if (refusal.resetVector) {
+        std::snprintf(why, sizeof why, "its reset vector 0x%04X points outside it",
+                      static_cast<unsigned>(refusal.reset));
+    } else {
+        std::snprintf(why, sizeof why, "its segment at 0x%04X (%u bytes) lies outside it",
+                      static_cast<unsigned>(refusal.segment.address),
+                      static_cast<unsigned>(refusal.segment.bytes));
+    }
+    return ErrorBox(state, ImageDoesNotFitBox(Names(state), why), fits);
+}
+
 int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs) {
     const DeviceIdentity& id = state.deviceIdentity;
     const bool five = id.fiveDigitAddresses != 0;
     Status(state, StatusErasing());
-    // An image the instrument cannot hold is refused before anything is erased.
-    int result = BSLCheckImage(&state.loader, id, nullptr);
-    if (result > 0) {
-        result =
-            BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
-    }
+    int result =
+        BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
     if (result < 0) {
         return LoaderErrorBox(state, kTitleInfoEraseError, result);
     }
@@ -194,7 +215,7 @@ int IdentifyForUpdate(UpdateState& state) {
         // type is taken to be the image's; the checks and the save are skipped.
         SetDeviceIdentity(imageType, kReplacedVersion, &state.deviceIdentity);
         state.instrumentState = InstrumentState::InLoader;
-        return kUpdateOk;
+        return state.deviceIdentity.savesSettings != 0 ? ChooseJournalInLoader(state) : kUpdateOk;
     }
     const DeviceIdentity& id = state.deviceIdentity;
     if (id.type != imageType) {
@@ -213,6 +234,14 @@ int ProgramInstrument(UpdateState& state) {
     if (!state.hooks.keepRunning) {
         // Asked to stop before the loader was started: the firmware is whole.
         return kUpdateCancelled;
+    }
+    if (const int fits = CheckImageFits(state); fits < 0) {
+        return fits;
+    }
+    // The last moment the settings are whole in the instrument: from here on
+    // the journal is what protects them.
+    if (const int journal = WriteSettingsJournal(state); journal < 0) {
+        return journal;
     }
     QPDisconnect(state.profile);
     SetBar(state.hooks, kLoaderStartBar);
@@ -239,7 +268,9 @@ int ProgramInstrument(UpdateState& state) {
     BSLDisconnect(&state.loader);
     state.instrumentState = InstrumentState::NewFirmware;
     UpdateWait(state.hooks, static_cast<std::uint32_t>(state.deviceIdentity.restartWaitMs));
-    return kUpdateOk;
+    // A stop in the restart pause is safe: the firmware is programmed and the
+    // journal holds the settings for the next run.
+    return state.hooks.keepRunning ? kUpdateOk : kUpdateCancelled;
 }
 
 int FlashInstrument(UpdateState& state) {
@@ -278,6 +309,9 @@ int UpdateInstrument(UpdateState& state) {
     }
     if (const int reconnected = Reconnect(state); reconnected < 0) {
         return reconnected;
+    }
+    if (const int same = CheckSameInstrument(state); same < 0) {
+        return same;
     }
     StepBar(state.hooks);
     Status(state, StatusCheckingFirmware());

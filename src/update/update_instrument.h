@@ -14,6 +14,9 @@ inline constexpr int kUpdateCancelled = -40;
 inline constexpr int kUpdateLoaderFailed = -110;
 inline constexpr int kUpdateNoLoader = -112;
 inline constexpr int kUpdateWrongDevice = -121;
+inline constexpr int kUpdateOtherInstrument = -122; // another instrument answered after the restart
+inline constexpr int kUpdateBusy = -123;            // another run holds the settings' lock
+inline constexpr int kUpdateSettingsUnclear = -124; // several saved settings could apply
 inline constexpr int kUpdateBatteryLow = -130;
 
 // Battery charge below which no update starts, in percent.
@@ -36,6 +39,10 @@ int ProgramInstrument(UpdateState& state);
 // starts. 1, or the code of the box shown.
 int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs = 0);
 
+// An image the instrument cannot hold is refused before its loader is
+// entered: 1, or the check's code after the box.
+int CheckImageFits(UpdateState& state);
+
 // The flash command: connect, refuse another type (unless ignoreType) or a
 // firmware that cannot be updated, then steps 6 to 9. No version or battery
 // check, no settings saved or restored.
@@ -46,4 +53,4 @@ void InstrumentCleanUp(UpdateState& state);
 
 // The instrument build's run: this sequence and its clean-up.
 inline constexpr UpdateSequence kInstrumentUpdate{&UpdateInstrument, &InstrumentCleanUp};
-inline constexpr UpdateSequence kInstrumentFlash{&FlashInstrument, &InstrumentCleanUp};
+inline constexpr UpdateSequence kInstrumentFlash{&FlashInstrument, &InstrumentCleanUp, false};

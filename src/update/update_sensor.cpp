@@ -1,9 +1,9 @@
 #include "update/update_sensor.h"
 
 #include "update/sequence_messages.h"
-#include "update/settings_restore_pending.h"
 #include "update/update_instrument.h"
 #include "update/update_texts.h"
+#include "update/whose_settings.h"
 
 #include "loader/loader_entry.h"
 #include "profile/profile_connection.h"
@@ -26,6 +26,9 @@ constexpr std::uint32_t kPauseBeforeWriteMs = 100;
 constexpr std::uint32_t kSensorRestartMs = 2000; // the new firmware starts before "?post!"
 constexpr std::uint32_t kRevisionQueryMs = 1000;
 constexpr std::uint32_t kRevisionAnswerSize = 32;
+constexpr std::uint32_t kRecoverMs =
+    1000;                       // a comm device ends its relay, a sensor's loader gives up
+constexpr int kCollections = 4; // settings readings until two agree
 constexpr int kLoaderStartBar = 6;
 constexpr int kVectorsDoneBar = 92;
 constexpr std::uint8_t kSensorTypeOther = 1;
@@ -101,6 +104,7 @@ bool ProbeSensorLoader(UpdateState& state) {
     }
     if (probe == kBSLLoaderActive) {
         state.instrumentState = InstrumentState::InLoader;
+        ChooseJournalInLoader(state);
         return false;
     }
     return true;
@@ -110,19 +114,32 @@ int SaveSensorSettings(UpdateState& state) {
     Status(state, StatusSavingSensorSettings());
     Relay(state, kRelayToSensor);
     UpdateWait(state.hooks, kRelaySettleMs);
-    // After an earlier run that erased the sensor and could not put its
-    // address and calibration back, the file holds the only copy (restored
-    // below); the sensor is only read, for the version and type questions.
-    const int saved = SettingsRestorePending(state)
-                          ? SDIGetSensorInfo(&state.profile.sdi)
-                          : QPSaveInfo(state.profile, state.settingsFilePath.c_str());
+    const int whose = DecideWhoseSettings(state);
+    if (whose < 0) {
+        return whose;
+    }
+    int saved = 0;
+    if (whose == 0) {
+        // The settings come from a journal; the sensor is only read, for the
+        // version and type questions.
+        saved = SDIGetSensorInfo(&state.profile.sdi);
+    } else if (saved = QPCollectVerified(state.profile, kCollections); saved >= 0) {
+        const int written =
+            QPWriteCollected(state.profile, state.settingsFilePath.c_str(), nullptr);
+        return written < 0 ? DataFolderErrorBox(state, written) : kUpdateOk;
+    }
     if (saved >= 0) {
         return kUpdateOk;
     }
+    state.profile.settingsHeld = false;
     if (!state.repMode && !state.factoryMode) {
         return ErrorBox(state, SettingsSaveFailedBox(Names(state)), saved);
     }
-    return Ask(state, SensorSettingsRetrieveQuestion(Names(state))) ? kUpdateOk : kUpdateCancelled;
+    if (!Ask(state, SensorSettingsRetrieveQuestion(Names(state)))) {
+        return kUpdateCancelled;
+    }
+    state.settingsNotRetrieved = true; // no file of another run is restored into it
+    return kUpdateOk;
 }
 
 // Steps 7c and 7d: an older image, or one for another sensor type, only when
@@ -144,6 +161,13 @@ int ConfirmSensor(UpdateState& state) {
 
 // Step 7e: the sensor starts its loader; the comm device then passes bytes to it.
 int StartSensorLoader(UpdateState& state) {
+    if (const int fits = CheckImageFits(state); fits < 0) {
+        return fits;
+    }
+    // The last moment the sensor holds its settings: the journal protects them from here.
+    if (const int journal = WriteSettingsJournal(state); journal < 0) {
+        return journal;
+    }
     const int invoked = SDIInvokeQuenBSL(&state.profile.sdi);
     if (invoked == kSdiNoLoader) {
         return ErrorBox(state, SensorNoLoaderBox(), kUpdateSensorNoLoader);
@@ -207,10 +231,12 @@ int CheckSensorFirmware(UpdateState& state) {
 void RestoreSensor(UpdateState& state) {
     StepBar(state.hooks);
     Status(state, StatusRestoring());
-    const int restored = QPRestoreInfo(state.profile, state.settingsFilePath.c_str(), nullptr);
-    state.settingsRestored = restored == 1;
-    if (restored < 0) {
-        ErrorBox(state, SensorRestoreFailedBox(Names(state), restored), restored);
+    if (!state.settingsNotRetrieved) {
+        const int restored = RestoreAndReadBack(state, nullptr);
+        if (!state.settingsRestored) {
+            ErrorBox(state, SensorRestoreFailedBox(Names(state), restored < 0 ? restored : -35),
+                     restored);
+        }
     }
     const int typed = SDISetSensorType(&state.profile.sdi, state.sensorType);
     if (typed < 0) {
@@ -228,9 +254,29 @@ void ChooseSensorType(UpdateState& state, std::uint8_t code) {
     state.caption = CaptionFor(state.instrumentName);
 }
 
+// A comm device left relaying to the sensor, or passing bytes to its loader,
+// by a run that was killed hears the next run's commands as the sensor's and
+// does not answer them: ending the exchange brings its prompt back, and a
+// sensor's loader left waiting gives up.
+void RecoverCommDevice(UpdateState& state) {
+    if (QSOpen(state.profile.link, state.commPortName.c_str(), kSensorLoaderBaud) < 0) {
+        return; // the connection that follows tells the user why
+    }
+    Relay(state, kRelayEnd);
+    UpdateWait(state.hooks, kRecoverMs);
+    QSPurge(state.profile.link, 0);
+    QSClose(state.profile.link);
+}
+
 int UpdateDigitalSensor(UpdateState& state) {
-    const int connected = QPConnect(state.profile, state.commPortName.c_str(), kBaud9600,
-                                    kCommandTries, &state.deviceIdentity);
+    int connected = QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
+                              &state.deviceIdentity);
+    if (connected < 0) {
+        QPDisconnect(state.profile);
+        RecoverCommDevice(state);
+        connected = QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
+                              &state.deviceIdentity);
+    }
     if (connected < 0) {
         return ErrorBox(state, SensorConnectFailureBox(Names(state), connected),
                         kUpdateConnectFailed);

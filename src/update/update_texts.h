@@ -107,5 +107,29 @@ BoxText EraseWarningBox(std::string_view caption, std::string_view name);
 BoxText LaunchErrorBox(std::string_view caption, int status);
 BoxText CalibrationBox();
 
+// --- Settings safety: the journal, the lock and the restore read back ---
+
+inline constexpr std::string_view kTitleUpdateInProgress = "Update In Progress";
+inline constexpr std::string_view kTitleSavedSettingsFound = "Saved Settings Found";
+inline constexpr std::string_view kTitleSavedSettingsWaiting = "Saved Settings Waiting";
+inline constexpr std::string_view kTitleSettingsRestore = "Settings Restore";
+
+// `folder` is the data folder, `lockFile` the lock another run holds.
+BoxText UpdateInProgressBox(const TextNames& names, std::string_view lockFile);
+// The data folder cannot be written; `reason` is the system's.
+BoxText DataFolderBox(const TextNames& names, std::string_view folder, std::string_view reason);
+// `owner` names the journal's instrument and when it was saved; `file` its settings.
+BoxText JournalRestoreQuestion(const TextNames& names, std::string_view owner,
+                               std::string_view file);
+// `list` holds one line per journal.
+BoxText SeveralJournalsBox(const TextNames& names, std::string_view list);
+BoxText JournalsWaitingBox(const TextNames& names, std::string_view list);
+BoxText RestoringFromJournalBox(const TextNames& names, std::string_view owner,
+                                std::string_view file);
+// After the restart another instrument answered; `found` says what it reports.
+BoxText OtherInstrumentBox(const TextNames& names, std::string_view found);
+// The image does not fit the instrument; checked before its loader is entered.
+BoxText ImageDoesNotFitBox(const TextNames& names, std::string_view why);
+
 // --- The close guard ---
 BoxText DontQuitBox(std::string_view caption, std::string_view name);

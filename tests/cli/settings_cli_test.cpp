@@ -222,7 +222,7 @@ TEST(CliSettings, RestoreShowAndHistorySayWhatTheyFound) {
         const char* says;
     };
     const Wrong wrong[] = {
-        {{"settings"}, "save, restore, show or history"},
+        {{"settings"}, "save, restore, show, history or pending"},
         {{"settings", "load"}, "unknown settings command 'load'"},
         {{"settings", "show"}, "takes the one file"},
         {{"settings", "save"}, "--port"},

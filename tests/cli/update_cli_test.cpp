@@ -113,7 +113,9 @@ TEST(CliUpdate, CtrlCStopsSafelyAndTheNextUpdateFinishes) {
     }
     EXPECT_NE(output.find("[Error -40]"), std::string::npos) << output;
     EXPECT_NE(output.find("waits in its firmware loader"), std::string::npos) << output;
-    EXPECT_NE(output.find("TCD.settings.txt"), std::string::npos) << output;
+    // Kept under a name of this instrument's own, which no other instrument's run touches.
+    EXPECT_NE(output.find("TCD TCD-9 QUEN01.settings.txt"), std::string::npos) << output;
+    EXPECT_NE(output.find("Stopping at the next safe point"), std::string::npos) << output;
 
     // Plugged in again, unpaced: it still waits in its loader.
     Sim sim({"--type", "TCD", "--state", state, "--next-version", "1.04"});

@@ -49,7 +49,7 @@ completes "TCD 1-04.txt" flash --firmware T
 completes "$(printf '%s\n' "TCD 1-04.txt" "VS4 2-00.TXT" images)" image ""
 completes "$(printf '%s\n' 115200 19200 38400 57600)" identify --baud ""
 completes "$(printf '%s\n' 4TR TX-TM)" update --sensor --sensor-type ""
-completes "$(printf '%s\n' history restore save show)" settings ""
+completes "$(printf '%s\n' history pending restore save show)" settings ""
 completes "" update --serial ""
 
 COMP_WORDS=(quenbsl-cli identify --port "")

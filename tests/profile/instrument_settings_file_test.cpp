@@ -60,25 +60,56 @@ TEST(InstrumentSettingsFile, ListsStopAtTheFirstMissingEntry) {
     EXPECT_EQ(loaded.held, kInfoCalList);
 }
 
+// The serial number of a Vapora 4 is taken back too (older files without it
+// restore the rest).
 TEST(InstrumentSettingsFile, Vapora4TakesItsHumidityAdjustmentOnlyWithItsTimeConstant) {
     struct Case {
         const char* file;
         std::uint32_t held;
+        const char* serial;
     };
     const Case cases[] = {
-        {"type=\"VS4\"\r\nhadj=\"1 2\"\r\n", 0},
-        {"type=\"VS4\"\r\ntau=\"12\"\r\nhadj=\"1 2\"\r\n", kInfoHadjTau},
-        {"type=\"VS4\"\r\ntau=\"12\"\r\n", 0},
+        {"type=\"VS4\"\r\nhadj=\"1 2\"\r\n", 0, ""},
+        {"type=\"VS4\"\r\ntau=\"12\"\r\nhadj=\"1 2\"\r\n", kInfoHadjTau, ""},
+        {"type=\"VS4\"\r\ntau=\"12\"\r\n", 0, ""},
         {"type=\"VS4\"\r\nsn=\"V4-1\"\r\nuser00=\"u\"\r\neqn00=\"e\"\r\n",
-         kInfoUserList | kInfoEqnList},
+         kInfoSerialNumber | kInfoUserList | kInfoEqnList, "V4-1"},
     };
     for (const Case& c : cases) {
         InstrumentInfo loaded;
         ASSERT_EQ(ReadInstrumentSettings(c.file, DeviceType::VS4, &loaded), 1) << c.file;
         EXPECT_EQ(loaded.held, c.held) << c.file;
-        EXPECT_TRUE(loaded.serialNumber.empty())
-            << "the Vapora 4's serial number stays in the file";
+        EXPECT_EQ(loaded.serialNumber, c.serial) << c.file;
     }
+}
+
+// The SXIG's weight, pressure, system and auto settings have lines of their
+// own; a file written before they had them restores the rest.
+TEST(InstrumentSettingsFile, SorbexIgKeepsItsFiveLaterSettings) {
+    InstrumentInfo saved;
+    saved.serialNumber.assign("SX-7");
+    saved.wtoffset.assign("0.5");
+    saved.wtfactory.assign("-0.12");
+    saved.p1offset.assign("3");
+    saved.sys.assign("1 2 3");
+    saved.autosec.assign("60");
+    std::string file;
+    ASSERT_EQ(AppendInstrumentSettings(saved, DeviceType::SXIG, &file), 1);
+    InstrumentInfo loaded;
+    ASSERT_EQ(ReadInstrumentSettings(file, DeviceType::SXIG, &loaded), 1);
+    EXPECT_EQ(loaded.wtoffset, "0.5");
+    EXPECT_EQ(loaded.wtfactory, "-0.12");
+    EXPECT_EQ(loaded.p1offset, "3");
+    EXPECT_EQ(loaded.sys, "1 2 3");
+    EXPECT_EQ(loaded.autosec, "60");
+    const std::uint32_t later =
+        kInfoWtOffset | kInfoWtFactory | kInfoP1Offset | kInfoSys | kInfoAuto;
+    EXPECT_EQ(loaded.held & later, later);
+
+    InstrumentInfo older;
+    ASSERT_EQ(ReadInstrumentSettings("type=\"SXIG\"\r\nsn=\"SX-7\"\r\n", DeviceType::SXIG, &older),
+              1);
+    EXPECT_EQ(older.held, kInfoSerialNumber);
 }
 
 TEST(InstrumentSettingsFile, Cr70KeysGoToTheirFields) {

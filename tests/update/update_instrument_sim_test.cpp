@@ -4,6 +4,8 @@
 // the loader and the settings file.
 
 #include "update/update_instrument.h"
+
+#include "profile/settings_journal.h"
 #include "update/update_texts.h"
 
 #include "loader/ti_text.h"
@@ -182,7 +184,10 @@ TEST_F(InstrumentUpdateTest, ACorruptNewFirmwareKeepsTheSettingsFile) {
     EXPECT_EQ(result.result, -1);
     EXPECT_EQ(ui.titles(), std::vector<std::string>{"Firmware Error"});
     EXPECT_TRUE(settingsFileExists());
-    EXPECT_EQ(result.settingsKeptPath, data.file("TCD.settings.txt"));
+    // The journal's copy, named for the instrument, is the one kept for it.
+    const auto journals = SettingsJournalList(state.dataFolder, "TCD");
+    ASSERT_EQ(journals.size(), 1U);
+    EXPECT_EQ(result.settingsKeptPath, journals.front().settingsFile);
 }
 
 // A logger whose data memory reports errors: the update is done, the data not erased.
@@ -211,8 +216,9 @@ TEST_F(InstrumentUpdateTest, RepModeWithoutSettingsWritesOnlyTheNewSerialNumber)
     ui.script({true});
     const RunResult result = run(kInstrumentUpdate);
     EXPECT_EQ(result.result, 1);
-    ASSERT_EQ(ui.boxes.size(), 1U);
-    EXPECT_EQ(ui.boxes[0].title, "Settings Retrieve Error");
+    // The folder that cannot be written is named, then rep mode's question.
+    ASSERT_EQ(ui.titles(), (std::vector<std::string>{"Settings Error", "Settings Retrieve Error"}));
+    EXPECT_NE(ui.boxes[0].text.find(blocker), std::string::npos) << ui.boxes[0].text;
     EXPECT_EQ(sim->setting("sn"), "NEW-42");
     EXPECT_NE(sim->setting("name"), "OLDNAME"); // lost in the reflash, as the user accepted
     EXPECT_TRUE(state.newSerialNumber.empty()); // never applied to the next run
@@ -245,15 +251,20 @@ TEST_F(InstrumentUpdateTest, TheNextRunFinishesFromTheLoaderAndTheSettingsFile) 
     ui.boxes.clear();
     const RunResult second = run(kInstrumentUpdate);
     EXPECT_EQ(second.result, 1) << ::testing::PrintToString(ui.titles());
-    EXPECT_TRUE(ui.boxes.empty());
+    // The run says whose settings it restores, and from where.
+    ASSERT_EQ(ui.titles(), std::vector<std::string>{"Settings Restore"});
+    EXPECT_NE(ui.boxes[0].text.find("serial number TCD/99, name FIELD7"), std::string::npos)
+        << ui.boxes[0].text;
+    EXPECT_TRUE(SettingsJournalList(state.dataFolder, "").empty());
     EXPECT_EQ(sim->setting("sn"), "TCD/99");
     EXPECT_EQ(sim->setting("name"), "FIELD7");
     EXPECT_FALSE(settingsFileExists());
     EXPECT_EQ(identifyAfterwards().version, 104U);
 }
 
-// A restore that fails shows its box, the run still succeeds, and the settings
-// file is kept because it is the only full copy.
+// A restore that fails shows its box, the run still programs the firmware but
+// says that the settings are not all back, and the journal with its file is
+// kept because it is the only full copy.
 TEST_F(InstrumentUpdateTest, ARunWhoseRestoreFailedKeepsTheSettingsFile) {
     SimConfig config = InstrumentConfig("TCD", "1.03", "1.04");
     config.faults = {"drop-at=write"};
@@ -261,14 +272,17 @@ TEST_F(InstrumentUpdateTest, ARunWhoseRestoreFailedKeepsTheSettingsFile) {
     sim->setSetting("sn", "TCD/5");
     run(kInstrumentUpdate);
     replug();
-    std::ofstream(data.file("TCD.settings.txt"), std::ios::trunc) << "not a settings file";
+    const auto journals = SettingsJournalList(state.dataFolder, "TCD");
+    ASSERT_EQ(journals.size(), 1U);
+    std::ofstream(journals.front().settingsFile, std::ios::trunc) << "not a settings file";
     ui.boxes.clear();
     const RunResult result = run(kInstrumentUpdate);
     EXPECT_EQ(result.result, 1);
+    EXPECT_TRUE(result.settingsNotAllRestored);
     ASSERT_FALSE(ui.boxes.empty());
     EXPECT_EQ(ui.boxes.back().title, "Settings Error");
-    EXPECT_TRUE(settingsFileExists());
-    EXPECT_EQ(result.settingsKeptPath, data.file("TCD.settings.txt"));
+    EXPECT_EQ(result.settingsKeptPath, journals.front().settingsFile);
+    EXPECT_EQ(SettingsJournalList(state.dataFolder, "TCD").size(), 1U);
 }
 
 // A front end that asks to stop (a close, Ctrl-C) when a status line shows.

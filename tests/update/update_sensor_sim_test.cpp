@@ -4,8 +4,9 @@
 // device and the sensor that stop before anything is erased, and every text
 // they show.
 
-#include "update/settings_restore_pending.h"
 #include "update/update_sensor.h"
+
+#include "profile/settings_journal.h"
 #include "update/update_texts.h"
 
 #include "loader/embedded_firmware.h"
@@ -154,15 +155,18 @@ TEST_F(SensorUpdateTest, ASensorWhoseLoaderIsConnectedIsFinishedFromTheSettingsF
     ASSERT_EQ(run(kSensorUpdate).result, -40);
     ASSERT_TRUE(settingsFileExists());
     EXPECT_EQ(sim->setting("sensor.calibration"), "1.0000 0.0000 25.00"); // lost with the erase
-    // The file is the only copy now: marked, so that no run saves over it.
-    EXPECT_TRUE(SettingsRestorePending(state));
+    // The journal protects the only copy now, so that no run saves over it.
+    ASSERT_EQ(SettingsJournalList(state.dataFolder, "TERRO-TE").size(), 1U);
 
     state.hooks.frontEnd = &ui;
     ui.script({false}); // a question would be refused
     const RunResult second = run(kSensorUpdate);
 
     ASSERT_EQ(second.result, 1) << ::testing::PrintToString(ui.titles()) << log.text();
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(second.settingsNotAllRestored);
+    // Only the word of whose settings are restored.
+    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Settings Restore"});
+    EXPECT_TRUE(SettingsJournalList(state.dataFolder, "TERRO-TE").empty());
     expectSensorHoldsTheImage();
     EXPECT_EQ(sim->setting("sensor.address"), "5");
     EXPECT_EQ(sim->setting("sensor.calibration"), kCalibration);
@@ -179,11 +183,15 @@ TEST_F(SensorUpdateTest, AConnectedLoaderWithoutASettingsFileStillEndsWithOne) {
     state.hooks.frontEnd = &stopping;
     ASSERT_EQ(run(kSensorUpdate).result, -40);
     std::filesystem::remove(state.settingsFilePath);
+    for (const SettingsJournal& journal : SettingsJournalList(state.dataFolder, "")) {
+        SettingsJournalRemove(journal); // every copy lost
+    }
 
     state.hooks.frontEnd = &ui;
     const RunResult second = run(kSensorUpdate);
 
     EXPECT_EQ(second.result, 1);
+    EXPECT_TRUE(second.settingsNotAllRestored);
     ASSERT_EQ(ui.titles(), std::vector<std::string>{"Settings Error"});
     EXPECT_EQ(ui.boxes[0].text.rfind("The 4TR Sensor Firmware Updater failed to restore the "
                                      "calibration and address\nfor your 4TR Sensor.",
