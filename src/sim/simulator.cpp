@@ -301,6 +301,9 @@ void Simulator::Impl::clearLine() {
 }
 
 void Simulator::Impl::hangUp() {
+    // An unplugged adapter takes its device name with it; the link must not
+    // lead a reconnecting updater to whatever takes the terminal's number next.
+    removeLink();
     pty.close();
     serving = false;
     if (instrument->mode == SimMode::Off) {

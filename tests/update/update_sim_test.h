@@ -31,7 +31,11 @@ protected:
         sim.reset();
     }
 
-    void start(const SimConfig& config) {
+    // The instrument is reached through a link of its own, which goes away
+    // while it is unplugged, as an adapter's device name does: a reconnect
+    // never reaches another test's simulator on a reused terminal number.
+    void start(SimConfig config) {
+        config.linkPath = port.file("port");
         sim = std::make_unique<Simulator>(config);
         ASSERT_EQ(sim->start(), 0);
         usePort();
@@ -42,8 +46,8 @@ protected:
         usePort();
     }
     void usePort() {
-        state.commPortName = sim->portPath();
-        state.portDisplayName = sim->portPath();
+        state.commPortName = port.file("port");
+        state.portDisplayName = state.commPortName;
     }
 
     RunResult run(const UpdateSequence& sequence) { return RunUpdate(state, sequence); }
@@ -54,6 +58,7 @@ protected:
 
     LogCapture log;
     TempDir data;
+    TempDir port;
     RecordingFrontEnd ui;
     UpdateState state;
     std::unique_ptr<Simulator> sim;
