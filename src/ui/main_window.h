@@ -6,8 +6,8 @@
 // meanwhile.
 
 #include "ui/message_boxes.h"
-#include "ui/port_list.h"
-#include "ui/window_build.h"
+#include "window/port_list.h"
+#include "window/window_build.h"
 #include "ui/window_front_end.h"
 #include "ui/window_settings.h"
 

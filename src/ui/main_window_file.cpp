@@ -3,7 +3,7 @@
 
 #include "ui/main_window.h"
 
-#include "ui/window_texts.h"
+#include "window/window_texts.h"
 
 #include "loader/ti_text.h"
 #include "update/run_control.h"

@@ -3,7 +3,7 @@
 #include "ui/main_window.h"
 
 #include "ui/port_combo_box.h"
-#include "ui/window_texts.h"
+#include "window/window_texts.h"
 
 #include "loader/embedded_firmware.h"
 #include "sdi12/sdi12_context.h"

@@ -4,16 +4,11 @@
 // registry key on Windows, an INI file in the user's config folder
 // elsewhere), and the folder for the error log and the settings file.
 
+#include "window/settings_store.h"
+
 #include <QString>
 
-#include <optional>
 #include <string>
-
-struct WindowSettings {
-    bool findAllComms = false;
-    bool verboseLog = false;
-    std::optional<std::string> commPort; // none remembered when empty
-};
 
 // Where the values live: `iniPath` names a file of its own (tests), empty
 // means the user's settings store.
