@@ -85,7 +85,10 @@ void WindowLogic::createObjects() {
         state_.caption = caption_;
     }
     view_.setText(Control::Caption, caption_);
-    view_.setText(Control::About1, AboutTitle(instrumentName_));
+    // The item keeps a mnemonic.
+    std::string aboutItem("&");
+    aboutItem += AboutTitle(instrumentName_);
+    view_.setText(Control::About1, aboutItem);
 }
 
 // Arguments are compared exactly: "-Factory" is not "-factory".

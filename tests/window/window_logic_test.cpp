@@ -54,7 +54,7 @@ TEST_F(LogicTest, StartsWithTheTextsOfTheBuildsInstrument) {
     EXPECT_EQ(view.text(Control::userText2), "TCD 1.04");
     EXPECT_EQ(view.text(Control::lblConnect), "Connect TCD to computer comm port.");
     EXPECT_EQ(view.text(Control::commLabel), "Connect to TCD with Comm Port");
-    EXPECT_EQ(view.text(Control::About1), "About TCD Firmware Updater");
+    EXPECT_EQ(view.text(Control::About1), "&About TCD Firmware Updater");
     EXPECT_FALSE(view.visible(Control::statusText));
     EXPECT_EQ(view.bar, 0);
     EXPECT_EQ(logic->state().hooks.writeStep, 35328.0 / logic->state().loader.imageLength);

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# docs/window-windows.png: quenbsl.exe under wine in the middle of an update
+# of a simulated TCD (paced like a real 9600-baud line), on a virtual X
+# server. Uses the build and the wine prefix that tools/test-windows.sh made.
+#   bash tools/screenshot-windows.sh [SECONDS-INTO-THE-RUN]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=build-windows
+[ -x "$out/bin/quenbsl.exe" ] && [ -d "$out/wineprefix" ] ||
+    { echo "screenshot-windows: run tools/test-windows.sh first" >&2; exit 1; }
+bash tools/deps.sh xvfb imagemagick xdotool
+
+into_run=${1:-15}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+source tools/sim_lib.sh
+start_sim "$out/host/bin/quenbsl-sim" "$work/sim" --type TCD --version 1.03 --next-version 1.04 \
+    --pace
+pids+=("$sim_pid")
+ln -sfn "$sim_port" "$WINEPREFIX/dosdevices/com3"
+"$wine" reg add 'HKCU\Software\Quenta Devices, Inc\QuenBSL' /v CommPort /t REG_SZ /d COM3 /f \
+    >/dev/null 2>&1
+QUENBSL_PORTS=COM3 "$wine" "$out/bin/quenbsl.exe" >/dev/null 2>&1 &
+pids+=($!)
+window=""
+for _ in $(seq 300); do
+    window=$(xdotool search --name "^TCD Firmware Updater$" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "screenshot-windows: the window did not appear" >&2; exit 1; }
+sleep 2
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" Return
+sleep "$into_run"
+mkdir -p docs
+import -window "$window" docs/window-windows.png
+echo "docs/window-windows.png written"
