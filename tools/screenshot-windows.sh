@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # docs/window-windows.png: quenbsl.exe under wine in the middle of an update
 # of a simulated TCD (paced like a real 9600-baud line), on a virtual X
-# server. Uses the build and the wine prefix that tools/test-windows.sh made.
+# server. wine runs it in a virtual desktop of its own, which draws the
+# window's frame and title bar as Windows does (a bare X server has no window
+# manager to draw them); the picture is the desktop trimmed to the window.
+# Uses the build and the wine prefix that tools/test-windows.sh made.
 #   bash tools/screenshot-windows.sh [SECONDS-INTO-THE-RUN]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,19 +50,21 @@ pids+=("$sim_pid")
 ln -sfn "$sim_port" "$WINEPREFIX/dosdevices/com3"
 "$wine" reg add 'HKCU\Software\Quenta Devices, Inc\QuenBSL' /v CommPort /t REG_SZ /d COM3 /f \
     >/dev/null 2>&1
-QUENBSL_PORTS=COM3 "$wine" "$out/bin/quenbsl.exe" >/dev/null 2>&1 &
+QUENBSL_PORTS=COM3 "$wine" explorer /desktop=QuenBSL,440x380 "$out/bin/quenbsl.exe" \
+    >/dev/null 2>&1 &
 pids+=($!)
-window=""
+desktop=""
 for _ in $(seq 300); do
-    window=$(xdotool search --name "^TCD Firmware Updater$" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
+    desktop=$(xdotool search --name "QuenBSL - Wine desktop" 2>/dev/null | head -n 1 || true)
+    [ -n "$desktop" ] && break
     sleep 0.1
 done
-[ -n "$window" ] || { echo "screenshot-windows: the window did not appear" >&2; exit 1; }
-sleep 2
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key --window "$window" Return
+[ -n "$desktop" ] || { echo "screenshot-windows: the desktop did not appear" >&2; exit 1; }
+sleep 3 # the window comes up; Enter presses Start, its default button
+xdotool windowfocus --sync "$desktop" 2>/dev/null || true
+xdotool key --window "$desktop" Return
 sleep "$into_run"
 mkdir -p docs
-import -window "$window" docs/window-windows.png
+import -window "$desktop" "$work/desktop.png"
+convert "$work/desktop.png" -trim +repage docs/window-windows.png
 echo "docs/window-windows.png written"

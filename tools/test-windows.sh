@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/sim_lib.sh
 
-bash tools/deps.sh g++-mingw-w64-x86-64-posix wine64 wine googletest xvfb
+bash tools/deps.sh g++-mingw-w64-x86-64-posix wine64 wine googletest xvfb fonts-wine
 
 out=build-windows
 host=$out/host
@@ -70,6 +70,10 @@ mkdir -p "$WINEPREFIX"
 # services now, so that no test's output pipe is held open by them later.
 "$wineserver" -p >/dev/null 2>&1
 "$wine" wineboot -i </dev/null >/dev/null 2>&1
+# wine's own fonts (Debian's fonts-wine) are not found where Debian puts
+# them; in the prefix's font folder the window gets its "MS Sans Serif" and
+# the frames their Marlett glyphs.
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 
 # map_port comN SIM_PORT: COMn reaches the simulator's pseudo-terminal.
 map_port() {
@@ -203,6 +207,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 "$wineserver" -p >/dev/null 2>&1
+# wine's services start now, with no test's output pipe to hold open.
+"$wine" wineboot </dev/null >/dev/null 2>&1
 
 sim window-run --type TCD --version 1.03 --next-version 1.04 --setting name=ROOFTOP \
     --setting sn=TCD-4711
@@ -212,13 +218,17 @@ map_port com10 "$sim_port"
 # The window offers the ports of QUENBSL_PORTS besides those the system lists.
 QUENBSL_PORTS="COM9:COM10" QUEN_WINDOW_PORT=COM9 QUEN_WINDOW_NO_LOADER_PORT=COM10 \
     "$wine" "$out/tests/window_driver_tests.exe" </dev/null
+# Last, the options test once more: its windows leave both flags changed.
+QUENBSL_PORTS="COM9:COM10" QUEN_WINDOW_PORT=COM9 "$wine" "$out/tests/window_driver_tests.exe" \
+    --gtest_filter='*KeepsItsOptions*' </dev/null >"$work/options-test.txt" 2>&1 ||
+    { cat "$work/options-test.txt"; exit 1; }
 
 # The options the last window wrote at its close, as the registry has them.
 "$wine" reg query 'HKCU\Software\Quenta Devices, Inc\QuenBSL' </dev/null 2>/dev/null |
     tr -d '\r' >"$work/options.txt" || true
 if grep -Eq 'FindAllComms +REG_DWORD +0x1' "$work/options.txt" &&
     grep -Eq 'VerboseLog +REG_DWORD +0x0' "$work/options.txt" &&
-    grep -Eq 'CommPort +REG_SZ +COM10' "$work/options.txt"; then
+    grep -Eq 'CommPort +REG_SZ +COM9' "$work/options.txt"; then
     echo "ok: wine reg query shows the window's options:"
 else
     echo "FAILED: the window's options are not in the registry as written:"

@@ -86,9 +86,8 @@ bool Win32Window::create(const std::vector<std::string>& arguments, int show) {
 int Win32Window::run() {
     MSG message{};
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (window_ != nullptr &&
-            (::TranslateAcceleratorW(window_, accelerators_, &message) != 0 ||
-             ::IsDialogMessageW(window_, &message) != 0)) {
+        if (window_ != nullptr && (::TranslateAcceleratorW(window_, accelerators_, &message) != 0 ||
+                                   ::IsDialogMessageW(window_, &message) != 0)) {
             continue;
         }
         ::TranslateMessage(&message);
@@ -97,8 +96,7 @@ int Win32Window::run() {
     return static_cast<int>(message.wParam);
 }
 
-LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM wParam,
-                                        LPARAM lParam) {
+LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         auto* self = static_cast<Win32Window*>(creation->lpCreateParams);
@@ -113,6 +111,10 @@ LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM wParam
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    static const UINT menuStateMessage = ::RegisterWindowMessageW(QUEN_MENU_STATE_MESSAGE);
+    if (message == menuStateMessage && menuStateMessage != 0) {
+        return menuItemState(static_cast<UINT>(wParam));
+    }
     switch (message) {
     case kCallMessage: {
         const std::unique_ptr<std::function<void()>> call(
@@ -193,8 +195,8 @@ void Win32Window::onCommand(int id, int code) {
         if (code == CBN_DROPDOWN) {
             logic_->cbCommPortDropDown();
         } else if (code == CBN_SELCHANGE) {
-            logic_->cbCommPortChange(static_cast<int>(
-                ::SendMessageW(control(Control::cbCommPort), CB_GETCURSEL, 0, 0)));
+            logic_->cbCommPortChange(
+                static_cast<int>(::SendMessageW(control(Control::cbCommPort), CB_GETCURSEL, 0, 0)));
         }
         break;
     case IDM_OPENFIRMWAREFILE:
@@ -235,6 +237,15 @@ void Win32Window::onCommand(int id, int code) {
     default:
         break;
     }
+}
+
+LRESULT Win32Window::menuItemState(UINT command) const {
+    const UINT state = ::GetMenuState(menuBar_, command, MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1)) {
+        return 0;
+    }
+    return QUEN_ITEM_SHOWN | ((state & (MF_GRAYED | MF_DISABLED)) == 0 ? QUEN_ITEM_ENABLED : 0) |
+           ((state & MF_CHECKED) != 0 ? QUEN_ITEM_CHECKED : 0);
 }
 
 void Win32Window::requestClose() {
@@ -297,8 +308,8 @@ void Win32Window::setPorts(const std::vector<std::string>& items, int selected) 
 }
 
 void Win32Window::setBar(int position) {
-    ::SendMessageW(::GetDlgItem(window_, IDC_STATUSBAR), PBM_SETPOS,
-                   static_cast<WPARAM>(position), 0);
+    ::SendMessageW(::GetDlgItem(window_, IDC_STATUSBAR), PBM_SETPOS, static_cast<WPARAM>(position),
+                   0);
 }
 
 void Win32Window::setDefaultButton(Control button) {
@@ -355,8 +366,8 @@ std::string Win32Window::chooseFirmwareFile() {
     dialog.lpstrInitialDir = folder.c_str();
     dialog.lpstrTitle = L"Please select a firmware file";
     dialog.lpstrDefExt = L"txt";
-    dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING |
-                   OFN_EXPLORER;
+    dialog.Flags =
+        OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
     if (::GetOpenFileNameW(&dialog) == 0) {
         return {};
     }

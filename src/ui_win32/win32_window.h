@@ -69,6 +69,8 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void onCommand(int id, int code);
     void requestClose();
+    // The answer to QUEN_MENU_STATE_MESSAGE about `command`.
+    [[nodiscard]] LRESULT menuItemState(UINT command) const;
 
     // Controls and layout (win32_window_layout.cpp).
     void createControls();

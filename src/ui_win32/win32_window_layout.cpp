@@ -39,7 +39,7 @@ constexpr Place kPlaces[] = {
     {Control::commLabel, IDC_COMMLABEL, Kind::Label, L"Use computer comm port:", 8, 86, 297, 13},
     {Control::cbCommPort, IDC_CBCOMMPORT, Kind::PortList, L"", 8, 102, 297, 21},
     {Control::Caption, IDC_LABEL1, Kind::BoldLabel, L"Status:", 8, 134, 42, 13},
-    {Control::statusText, IDC_STATUSTEXT, Kind::Label, L"", 52, 134, 253, 13},
+    {Control::statusText, IDC_STATUSTEXT, Kind::Label, L"", 56, 134, 249, 13},
     {Control::Caption, IDC_STATUSBAR, Kind::Bar, L"", 8, 152, 297, 16},
     {Control::newSN, IDC_NEWSN, Kind::Label, L"New Serial Number", 8, 185, 100, 13},
     {Control::newSNstr, IDC_NEWSNSTR, Kind::Field, L"", 112, 181, 120, 21},
@@ -58,9 +58,9 @@ using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 template <typename Function>
 Function SystemFunction(const char* name) {
     const HMODULE user = ::GetModuleHandleW(L"user32.dll");
-    return user == nullptr ? nullptr
-                           : reinterpret_cast<Function>(
-                                 reinterpret_cast<void*>(::GetProcAddress(user, name)));
+    return user == nullptr
+               ? nullptr
+               : reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(user, name)));
 }
 
 } // namespace
@@ -98,9 +98,9 @@ void Win32Window::makeFonts() {
     if (picture_ != nullptr) {
         ::DestroyIcon(picture_);
     }
-    picture_ = static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDI_PROGRAM),
-                                               IMAGE_ICON, scaled(kPictureSize),
-                                               scaled(kPictureSize), LR_DEFAULTCOLOR));
+    picture_ = static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                               scaled(kPictureSize), scaled(kPictureSize),
+                                               LR_DEFAULTCOLOR));
 }
 
 void Win32Window::createControls() {
@@ -149,8 +149,8 @@ void Win32Window::createControls() {
         ::ShowWindow(control(hidden), SW_HIDE);
     }
     // The port list's hint.
-    const HWND tip = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0,
-                                       0, 0, 0, window_, nullptr, instance_, nullptr);
+    const HWND tip = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0,
+                                       0, 0, window_, nullptr, instance_, nullptr);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -166,8 +166,7 @@ void Win32Window::applyFonts() {
     for (const Place& place : kPlaces) {
         const HWND child = ::GetDlgItem(window_, place.id);
         const bool bold = place.kind == Kind::BoldLabel || place.kind == Kind::PortList;
-        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(bold ? boldFont_ : font_),
-                       TRUE);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(bold ? boldFont_ : font_), TRUE);
         if (place.kind == Kind::Picture) {
             ::SendMessageW(child, STM_SETICON, reinterpret_cast<WPARAM>(picture_), 0);
         }

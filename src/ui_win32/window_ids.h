@@ -5,6 +5,15 @@
 
 #define QUEN_WINDOW_CLASS L"QuenBSLWindow"
 
+// Another program cannot read a window's menu everywhere (wine keeps menus
+// per process), so the window answers this registered message about its
+// own menu: wParam a command below; the answer 0 when the item is not in
+// the menu, else QUEN_ITEM_SHOWN with QUEN_ITEM_ENABLED and QUEN_ITEM_CHECKED.
+#define QUEN_MENU_STATE_MESSAGE L"QuenBSL.MenuItemState"
+#define QUEN_ITEM_SHOWN 1
+#define QUEN_ITEM_ENABLED 2
+#define QUEN_ITEM_CHECKED 4
+
 #define IDI_PROGRAM 1
 #define IDA_WINDOW 2
 #define QUEN_MANIFEST_ID 1

@@ -123,13 +123,49 @@ int WindowDriver::bar() const {
     return static_cast<int>(::SendMessageW(::GetDlgItem(window_, IDC_STATUSBAR), PBM_GETPOS, 0, 0));
 }
 
+std::vector<std::string> WindowDriver::clippedLabels() const {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    UINT dpi = 96;
+    if (const auto dpiForWindow = reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")))) {
+        dpi = dpiForWindow(window_) != 0 ? dpiForWindow(window_) : dpi;
+    }
+    const HDC dc = ::GetDC(nullptr);
+    std::vector<std::string> clipped;
+    for (const int id : {IDC_USERTEXT1, IDC_USERTEXT2, IDC_LBLCONNECT, IDC_COMMLABEL, IDC_LABEL1,
+                         IDC_STATUSTEXT, IDC_NEWSN}) {
+        const bool bold = id == IDC_USERTEXT2 || id == IDC_LBLCONNECT || id == IDC_LABEL1;
+        const HFONT font = ::CreateFontW(
+            -::MulDiv(8, static_cast<int>(dpi), 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE,
+            FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+            DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+        const HGDIOBJ previous = ::SelectObject(dc, font);
+        const HWND label = ::GetDlgItem(window_, id);
+        RECT room{};
+        ::GetClientRect(label, &room);
+        const std::wstring words = Wide(text(id));
+        RECT needed{0, 0, room.right, 0};
+        ::DrawTextW(dc, words.c_str(), static_cast<int>(words.size()), &needed,
+                    DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+        if (needed.bottom > room.bottom || needed.right > room.right) {
+            clipped.push_back(text(id));
+        }
+        ::SelectObject(dc, previous);
+        ::DeleteObject(font);
+    }
+    ::ReleaseDC(nullptr, dc);
+    return clipped;
+}
+
 std::optional<WindowDriver::MenuState> WindowDriver::menuItem(int command) const {
-    const HMENU bar = ::GetMenu(window_);
-    const UINT state = ::GetMenuState(bar, static_cast<UINT>(command), MF_BYCOMMAND);
-    if (bar == nullptr || state == static_cast<UINT>(-1)) {
+    static const UINT message = ::RegisterWindowMessageW(QUEN_MENU_STATE_MESSAGE);
+    DWORD_PTR state = 0;
+    if (::SendMessageTimeoutW(window_, message, static_cast<WPARAM>(command), 0, SMTO_BLOCK, 5000,
+                              &state) == 0 ||
+        (state & QUEN_ITEM_SHOWN) == 0) {
         return std::nullopt;
     }
-    return MenuState{(state & (MF_GRAYED | MF_DISABLED)) == 0, (state & MF_CHECKED) != 0};
+    return MenuState{(state & QUEN_ITEM_ENABLED) != 0, (state & QUEN_ITEM_CHECKED) != 0};
 }
 
 void WindowDriver::click(int id) const {
@@ -169,9 +205,10 @@ void WindowDriver::answer(HWND box, int button) {
 }
 
 std::optional<DWORD> WindowDriver::waitForExit(std::chrono::seconds limit) {
-    const auto ms = static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(limit).count());
-    if (process_.hProcess == nullptr || ::WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) {
+    const auto ms =
+        static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count());
+    if (process_.hProcess == nullptr ||
+        ::WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) {
         return std::nullopt;
     }
     DWORD code = 0;

@@ -27,19 +27,23 @@ public:
     [[nodiscard]] bool enabled(int id) const;
     [[nodiscard]] bool visible(int id) const;
     [[nodiscard]] int bar() const;
+    // The labels whose text, wrapped at the label's width in the window's
+    // font ("MS Sans Serif" 8 point at the window's dpi), needs more height
+    // than the label has: the ones that cut their text off.
+    [[nodiscard]] std::vector<std::string> clippedLabels() const;
 
-    // The state of a menu item as the program's menu has it (cross-process
-    // reading); none when the item is not in the menu.
+    // The state of a menu item as the program's menu has it (asked with
+    // QUEN_MENU_STATE_MESSAGE); none when the item is not in the menu.
     struct MenuState {
         bool enabled;
         bool checked;
     };
     [[nodiscard]] std::optional<MenuState> menuItem(int command) const;
 
-    void click(int id) const;     // BM_CLICK, posted
-    void command(int id) const;   // WM_COMMAND as a menu sends it, posted
-    void closeBox() const;        // WM_CLOSE, posted
-    void systemClose() const;     // WM_SYSCOMMAND SC_CLOSE (Alt+F4, the title bar's box)
+    void click(int id) const;   // BM_CLICK, posted
+    void command(int id) const; // WM_COMMAND as a menu sends it, posted
+    void closeBox() const;      // WM_CLOSE, posted
+    void systemClose() const;   // WM_SYSCOMMAND SC_CLOSE (Alt+F4, the title bar's box)
     // The program's message box titled `title`; null when none came in time.
     [[nodiscard]] HWND waitForBox(const std::string& title,
                                   std::chrono::seconds limit = std::chrono::seconds(20)) const;

@@ -64,6 +64,7 @@ TEST_P(StartUp, ShowsTheBuildsTextsAndTheItemsOfItsCommandLine) {
     EXPECT_EQ(program.menuItem(IDM_PROMPTFORSERIALNUMBER).has_value(), GetParam().factoryItems);
     EXPECT_EQ(program.menuItem(IDM_DONTERASEDATA).has_value(), GetParam().factoryItems);
     EXPECT_FALSE(program.menuItem(IDM_4TR).has_value());
+    EXPECT_EQ(program.clippedLabels(), std::vector<std::string>{});
     closeAndWait(program);
 }
 
@@ -84,6 +85,12 @@ TEST_F(WindowProgram, TheSensorBuildNamesItsSensor) {
     const auto sensor = program.menuItem(IDM_4TR);
     ASSERT_TRUE(sensor.has_value());
     EXPECT_TRUE(sensor->checked);
+    EXPECT_EQ(program.clippedLabels(), std::vector<std::string>{});
+    program.command(IDM_TXTM);
+    ASSERT_TRUE(WindowDriver::waitFor([&] { return program.menuItem(IDM_TXTM).value().checked; }));
+    EXPECT_FALSE(program.menuItem(IDM_4TR).value().checked);
+    EXPECT_EQ(program.text(IDC_USERTEXT1).rfind("This utility updates TX", 0), 0U);
+    EXPECT_EQ(program.clippedLabels(), std::vector<std::string>{});
     closeAndWait(program);
 }
 
@@ -137,9 +144,8 @@ TEST_F(WindowProgram, StartUpdatesTheInstrumentAndRefusesToCloseMeanwhile) {
     WindowDriver program(L"quenbsl.exe", L"");
     ASSERT_NE(program.window(), nullptr);
     program.click(IDC_BTNSTART);
-    ASSERT_TRUE(WindowDriver::waitFor([&] {
-        return program.text(IDC_LBLCONNECT) == "Do NOT disconnect TCD until finished.";
-    }));
+    ASSERT_TRUE(WindowDriver::waitFor(
+        [&] { return program.text(IDC_LBLCONNECT) == "Do NOT disconnect TCD until finished."; }));
     EXPECT_FALSE(program.enabled(IDC_BTNSTART));
     EXPECT_FALSE(program.enabled(IDC_BTNCLOSE));
     EXPECT_FALSE(program.enabled(IDC_CBCOMMPORT));
@@ -173,6 +179,7 @@ TEST_F(WindowProgram, StartUpdatesTheInstrumentAndRefusesToCloseMeanwhile) {
     EXPECT_EQ(program.text(IDC_LBLCONNECT), "You may disconnect your TCD now.");
     EXPECT_TRUE(program.enabled(IDC_BTNSTART));
     EXPECT_TRUE(program.enabled(IDC_CBCOMMPORT));
+    EXPECT_EQ(program.clippedLabels(), std::vector<std::string>{});
     closeAndWait(program);
 }
 
