@@ -13,7 +13,7 @@ out=build-windows
     { echo "screenshot-windows: run tools/test-windows.sh first" >&2; exit 1; }
 bash tools/deps.sh xvfb imagemagick xdotool
 
-into_run=${1:-15}
+into_run=${1:-28}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
