@@ -12,7 +12,7 @@ mapfile -t sources < <(git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*
 clang-format --dry-run --Werror "${sources[@]}"
 
 echo "== build (sanitizers on)"
-cmake -S . -B build-test -G Ninja -DQUEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-test -G Ninja -DQUEN_SANITIZE=ON -DQUEN_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 # Ninja's one line per compiled file is left out; warnings and errors stay.
 cmake --build build-test -j"$(nproc)" | { grep -v -E '^\[[0-9]+/[0-9]+\] ' || true; }
 

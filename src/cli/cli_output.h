@@ -6,6 +6,8 @@
 
 #include "cli/progress_bar.h"
 
+#include "base/printf_format.h"
+
 #include "device/device_link.h"
 #include "loader/bsl_context.h"
 #include "log/error_log.h"
@@ -19,9 +21,9 @@ public:
     CliOutput(const char* command, bool quiet);
 
     // A note on what is happening, unless quiet.
-    void note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void note(const char* format, ...) QUEN_PRINTF_FORMAT(2, 3);
     // The result line; always printed.
-    void result(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void result(const char* format, ...) QUEN_PRINTF_FORMAT(2, 3);
     // "quenbsl-cli COMMAND: MESSAGE" on stderr, on a line of its own; with a
     // `log`, the message goes there too and the user is pointed to it.
     void fail(const std::string& message, ErrorLog* log);

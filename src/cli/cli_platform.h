@@ -14,6 +14,10 @@ std::string CliDataFolder();
 // Whether `stream` is an interactive terminal (a console on Windows).
 bool IsTerminal(std::FILE* stream);
 
+// How many columns the terminal (console) behind `stream` shows, or 0 when
+// the system does not say.
+int ReportedTerminalColumns(std::FILE* stream);
+
 using SignalHandler = void (*)(int);
 
 // Installs `handler` for `signal` so that a wait for the user's input ends

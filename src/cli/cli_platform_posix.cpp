@@ -3,6 +3,7 @@
 #include "update/data_folder.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 std::string CliDataFolder() {
@@ -11,6 +12,14 @@ std::string CliDataFolder() {
 
 bool IsTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
+}
+
+int ReportedTerminalColumns(std::FILE* stream) {
+    struct winsize size {};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 0;
 }
 
 SignalHandler InstallSignalHandler(int signal, SignalHandler handler) {

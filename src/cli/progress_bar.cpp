@@ -1,8 +1,14 @@
 #include "cli/progress_bar.h"
 
+#include "cli/cli_platform.h"
+
 #include "transport/timing.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,12 +24,50 @@ constexpr std::uint32_t kWriteReportGap = 2 * kWriteReportStep;
 constexpr std::uint32_t kSegmentBytes = 512; // one main-flash segment
 // The rate is shown once this much time has passed, so that it means something.
 constexpr std::uint32_t kRateAfterMs = 1000;
+// The time left follows the rate of about the last five seconds; samples
+// closer together than a fifth of a second only add noise.
+constexpr double kRateSmoothingMs = 5000;
+constexpr std::uint32_t kRateSampleMs = 200;
+constexpr int kDefaultColumns = 80;
+
+// What a bar line shows, from the fullest to the barest; the first that fits
+// the terminal is drawn. The time left is the last figure to go.
+struct Layout {
+    int barWidth;
+    bool bytes;
+    bool rate;
+    bool time;
+};
+constexpr Layout kLayouts[] = {
+    {kBarWidth, true, true, true},        {kBarWidth, true, false, true},
+    {kBarWidth, false, false, true},      {kBarWidth / 2, false, false, true},
+    {kBarWidth / 2, false, false, false}, {0, false, false, false},
+};
+constexpr std::string_view kStopped = "  stopped";
 
 const char* Label(char operation) {
     return operation == 'X' ? "Erasing" : operation == 'W' ? "Writing" : "Working";
 }
 
+void AddFigure(std::string& line, bool wanted, const std::string& figure) {
+    if (wanted && !figure.empty()) {
+        line += "  " + figure;
+    }
+}
+
 } // namespace
+
+int TerminalColumns(std::FILE* stream) {
+    if (const int reported = ReportedTerminalColumns(stream); reported > 0) {
+        return reported;
+    }
+    if (const char* columns = std::getenv("COLUMNS"); columns != nullptr) {
+        if (const int value = std::atoi(columns); value > 0) {
+            return value;
+        }
+    }
+    return kDefaultColumns;
+}
 
 std::string MinutesAndSeconds(std::uint32_t seconds) {
     char text[16];
@@ -31,10 +75,11 @@ std::string MinutesAndSeconds(std::uint32_t seconds) {
     return text;
 }
 
-ProgressBar::ProgressBar(std::FILE* out, bool terminal) : ProgressBar(out, terminal, &MsClock) {}
+ProgressBar::ProgressBar(std::FILE* out, bool terminal)
+    : ProgressBar(out, terminal, &MsClock, [out] { return TerminalColumns(out); }) {}
 
-ProgressBar::ProgressBar(std::FILE* out, bool terminal, Clock clock)
-    : out_(out), terminal_(terminal), clock_(std::move(clock)) {}
+ProgressBar::ProgressBar(std::FILE* out, bool terminal, Clock clock, Columns columns)
+    : out_(out), terminal_(terminal), clock_(std::move(clock)), columns_(std::move(columns)) {}
 
 std::uint64_t ProgressBar::bytesOf(std::uint32_t units, std::uint32_t total) const {
     if (operation_ == 'X') {
@@ -46,25 +91,75 @@ std::uint64_t ProgressBar::bytesOf(std::uint32_t units, std::uint32_t total) con
     return units;
 }
 
-// "12800/25536 bytes  210 B/s  1:01 left" (or "in 2:01" once finished).
-std::string ProgressBar::figures(std::uint32_t total, bool finished) const {
+// The first sample since the start takes the average so far; later ones move
+// the rate towards what the last stretch showed.
+void ProgressBar::sampleRate(std::uint32_t total) {
+    const std::uint32_t now = clock_();
     const std::uint64_t done = bytesOf(lastDone_, total);
-    std::string text =
-        std::to_string(done) + "/" + std::to_string(bytesOf(total, total)) + " bytes";
+    const std::uint32_t stretchMs = now - sampleMs_;
+    if (stretchMs < kRateSampleMs || done <= sampleBytes_) {
+        return;
+    }
+    const double recent = static_cast<double>(done - sampleBytes_) * 1000 / stretchMs;
+    const double weight =
+        rate_ == 0 ? 1 : 1 - std::exp(-static_cast<double>(stretchMs) / kRateSmoothingMs);
+    rate_ += weight * (recent - rate_);
+    sampleMs_ = now;
+    sampleBytes_ = done;
+}
+
+ProgressBar::Figures ProgressBar::figures(std::uint32_t total, bool finished) const {
+    const std::uint64_t done = bytesOf(lastDone_, total);
+    const std::uint64_t all = bytesOf(total, total);
+    Figures shown{std::to_string(done) + "/" + std::to_string(all) + " bytes", "", ""};
     const std::uint32_t elapsedMs = clock_() - startMs_;
     if (elapsedMs < kRateAfterMs || done == 0) {
-        return text;
+        return shown;
     }
-    const std::uint64_t rate = done * 1000 / elapsedMs;
-    text += "  " + std::to_string(rate) + " B/s";
     if (finished) {
-        return text + "  in " + MinutesAndSeconds(elapsedMs / 1000);
+        shown.rate = std::to_string(done * 1000 / elapsedMs) + " B/s";
+        shown.time = "in " + MinutesAndSeconds(elapsedMs / 1000);
+        return shown;
     }
+    const auto rate = static_cast<std::uint64_t>(std::llround(rate_));
+    shown.rate = std::to_string(rate) + " B/s";
     if (rate > 0) {
-        const std::uint64_t left = (bytesOf(total, total) - done) / rate;
-        text += "  " + MinutesAndSeconds(static_cast<std::uint32_t>(left)) + " left";
+        const auto left = static_cast<std::uint32_t>(std::llround((all - done) / rate_));
+        shown.time = MinutesAndSeconds(left) + " left";
     }
-    return text;
+    return shown;
+}
+
+// "Writing  [#####...............]  25%  2500/10000 bytes  250 B/s  0:30 left",
+// cut down to what the terminal's width holds without wrapping.
+void ProgressBar::drawLine(int percent, const Figures& shown, bool stopped) {
+    const int columns = columns_ ? columns_() : kDefaultColumns;
+    // The last column is left free: writing into it makes some terminals wrap.
+    const int reserved = stopped ? static_cast<int>(kStopped.size()) : 0;
+    const auto room = static_cast<std::size_t>(std::max(columns - 1 - reserved, 1));
+    std::string line;
+    for (const Layout& layout : kLayouts) {
+        char head[16];
+        std::snprintf(head, sizeof head, "%-8s", Label(operation_));
+        line = head;
+        if (layout.barWidth > 0) {
+            const int filled = percent * layout.barWidth / 100;
+            line +=
+                " [" + std::string(filled, '#') + std::string(layout.barWidth - filled, '.') + "]";
+        }
+        char figure[8];
+        std::snprintf(figure, sizeof figure, " %3d%%", percent);
+        line += figure;
+        AddFigure(line, layout.bytes, shown.bytes);
+        AddFigure(line, layout.rate, shown.rate);
+        AddFigure(line, layout.time, shown.time);
+        if (line.size() <= room) {
+            break;
+        }
+    }
+    line.resize(std::min(line.size(), room));
+    // "\033[K" clears what a longer earlier line left behind.
+    std::fprintf(out_, "\r%s\033[K", line.c_str());
 }
 
 bool ProgressBar::update(std::uint32_t total, std::uint32_t done, int phase, char operation) {
@@ -73,6 +168,9 @@ bool ProgressBar::update(std::uint32_t total, std::uint32_t done, int phase, cha
         shownPercent_ = -1;
         lastDone_ = 0;
         startMs_ = clock_();
+        rate_ = 0;
+        sampleMs_ = startMs_;
+        sampleBytes_ = 0;
     }
     bool stopped = false;
     if (phase == 2) {
@@ -89,14 +187,12 @@ bool ProgressBar::update(std::uint32_t total, std::uint32_t done, int phase, cha
         percent = static_cast<int>(static_cast<std::uint64_t>(lastDone_) * 100 / total);
     }
     if (terminal_) {
-        const int filled = percent * kBarWidth / 100;
-        // "\033[K" clears what a longer earlier line left behind.
-        std::fprintf(out_, "\r%-8s [%s%s] %3d%%  %s\033[K", Label(operation),
-                     std::string(filled, '#').c_str(), std::string(kBarWidth - filled, '.').c_str(),
-                     percent, figures(total, phase == 2 && !stopped).c_str());
+        sampleRate(total);
+        const bool finished = phase == 2 && !stopped;
+        drawLine(percent, figures(total, finished), phase == 2 && stopped);
         lineOpen_ = true;
         if (phase == 2) {
-            std::fputs(stopped ? "  stopped\n" : "\n", out_);
+            std::fprintf(out_, "%s\n", stopped ? kStopped.data() : "");
             lineOpen_ = false;
         }
     } else if (phase == 2 || shownPercent_ < 0 || percent >= shownPercent_ + kLineStep) {

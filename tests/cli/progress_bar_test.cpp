@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -12,7 +13,9 @@ namespace {
 class Drawn {
 public:
     explicit Drawn(bool terminal)
-        : file_(open_memstream(&text_, &size_)), bar_(file_, terminal, [this] { return nowMs; }) {}
+        : file_(open_memstream(&text_, &size_)),
+          bar_(
+              file_, terminal, [this] { return nowMs; }, [this] { return columns; }) {}
     ~Drawn() {
         std::fclose(file_);
         std::free(text_);
@@ -27,6 +30,7 @@ public:
     }
 
     std::uint32_t nowMs = 5000;
+    int columns = 80;
 
 private:
     char* text_ = nullptr;
@@ -82,6 +86,66 @@ TEST(ProgressBar, PlainLinesComeEveryTenthWithoutCarriageReturns) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;
     EXPECT_FALSE(Has(text, "\r")) << text;
     EXPECT_TRUE(Has(text, "Writing: 50% (500 of 1000 bytes)\n")) << text;
+}
+
+// What each redraw leaves on the screen: the text after each "\r", without
+// the clearing sequence and the line end.
+std::vector<std::string> Redraws(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while ((start = text.find('\r', start)) != std::string::npos) {
+        ++start;
+        const std::size_t end = text.find_first_of("\r\033", start);
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+TEST(ProgressBar, ANarrowTerminalNeverWrapsAndKeepsTheTimeLeftLongest) {
+    struct Width {
+        int columns;
+        const char* seen; // what the half-way line still shows
+    };
+    for (const Width width :
+         {Width{40, "Writing  [#####.....]  50%  0:10 left"},
+          Width{60, "..........]  50%  0:10 left"}, Width{20, "Writing   50%"}}) {
+        Drawn drawn(true);
+        drawn.columns = width.columns;
+        drawn.bar().update(20000, 0, 1, 'W');
+        for (std::uint32_t done = 1000; done <= 20000; done += 1000) {
+            drawn.nowMs += 1000;
+            drawn.bar().update(20000, done, done == 20000 ? 2 : 1, 'W');
+        }
+        drawn.bar().update(116, 40, 1, 'X');
+        drawn.bar().update(116, 116, 2, 'X'); // stopped: its mark needs room too
+        const std::string text = drawn.text();
+        for (const std::string& line : Redraws(text)) {
+            const std::size_t stoppedMark = line.empty() ? 0 : text.find(line + "\033[K  stopped");
+            const std::size_t shown = line.size() + (stoppedMark == std::string::npos ? 0 : 9);
+            EXPECT_LT(shown, static_cast<std::size_t>(width.columns))
+                << width.columns << ": " << line;
+        }
+        EXPECT_TRUE(Has(text, width.seen)) << width.columns << ": " << text;
+    }
+}
+
+TEST(ProgressBar, TheTimeLeftFollowsTheLastSecondsRatherThanAFastStart) {
+    Drawn drawn(true);
+    drawn.bar().update(10000, 0, 1, 'W');
+    drawn.nowMs += 1000;
+    drawn.bar().update(10000, 2000, 1, 'W'); // the line's buffers fill: 2000 B/s
+    for (std::uint32_t done = 2100; done <= 5000; done += 100) {
+        drawn.nowMs += 1000; // then the real pace: 100 B/s
+        drawn.bar().update(10000, done, 1, 'W');
+    }
+    // 5000 bytes left at 100 B/s; the average since the start would say 0:31.
+    const std::string line = Redraws(drawn.text()).back();
+    const std::size_t left = line.rfind(" left");
+    ASSERT_NE(left, std::string::npos) << line;
+    const int seconds =
+        std::stoi(line.substr(left - 4, 1)) * 60 + std::stoi(line.substr(left - 2, 2));
+    EXPECT_GE(seconds, 45) << line;
+    EXPECT_LE(seconds, 50) << line;
 }
 
 TEST(ProgressBar, MinutesAndSeconds) {

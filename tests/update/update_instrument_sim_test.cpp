@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NewerVersionCancelled", "TCD", "1.05", {}, {false}, -40, ""},
         RefusalCase{"Battery9", "TCD", "1.03", {"battery=9"}, {}, -130, "Batteries Too Low"},
         RefusalCase{"NoLoader", "TCD", "1.03", {"no-loader"}, {}, -112, "Firmware Loader Error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InstrumentUpdateTest, AWrongTypeIsNamedInItsBox) {
     start(InstrumentConfig("KV30", "1.03"));

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "complete the firmware update process.\n\nClick OK to continue updating "
                  "yourTCD.\n",
                  "Don't Quit Now!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(UpdateTexts, StatusLinesAndLabels) {
     EXPECT_EQ(StatusSavingSettings("TCD"), "Saving settings for this TCD...");
