@@ -43,12 +43,22 @@ done
 echo "Simulated TCD on $port"
 
 # The window lists the computer's serial ports; a pseudo-terminal is offered
-# through QUENBSL_PORTS. "CommPort" makes it the remembered choice.
+# through QUENBSL_PORTS. "CommPort" makes it the remembered choice. With
+# WINDOW_SIM_LINK (a name such as /dev/ttyUSB0, in a /dev of the caller's own),
+# a link of that name to the pseudo-terminal is the port instead, found by the
+# port search ("FindAllComms") as an adapter would be.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 mkdir -p "$XDG_CONFIG_HOME/Quenta Devices, Inc"
-printf '[General]\nCommPort=%s\nFindAllComms=0\nVerboseLog=1\n' "$port" \
+find_all=0
+if [ -n "${WINDOW_SIM_LINK:-}" ]; then
+    ln -sf "$port" "$WINDOW_SIM_LINK"
+    port=$WINDOW_SIM_LINK
+    find_all=1
+else
+    export QUENBSL_PORTS="$port"
+fi
+printf '[General]\nCommPort=%s\nFindAllComms=%s\nVerboseLog=1\n' "$port" "$find_all" \
     >"$XDG_CONFIG_HOME/Quenta Devices, Inc/QuenBSL.conf"
-export QUENBSL_PORTS="$port"
 "$build"/bin/quenbsl "$@" &
 window_pid=$!
 wait "$window_pid" || true

@@ -5,6 +5,7 @@
 
 #include "base/printf_format.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -18,9 +19,11 @@ enum LogLevel : std::uint32_t {
 };
 
 struct ErrorLog {
-    std::string fileName;                // path of the log file
-    std::uint32_t verbosity = kLogError; // highest level that is written
-    std::uint32_t sizeLimit = 0;         // trim above this size in bytes; 0: never
+    std::string fileName; // path of the log file
+    // Highest level that is written. A window changes it from its own thread
+    // while a run writes lines from another.
+    std::atomic<std::uint32_t> verbosity{kLogError};
+    std::uint32_t sizeLimit = 0; // trim above this size in bytes; 0: never
 };
 
 // Fills `log` (caller's storage). A null file name means "error.txt" in the

@@ -13,21 +13,22 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
 
-// The client area at 96 dpi; other screens scale it.
-constexpr int kClientWidth = 313;
-constexpr int kClientHeight = 262;
 constexpr int kPictureSize = 48;
+constexpr int kRequestIntervalMs = 10; // how often a run's requests are served
 constexpr int kSerialNumberMax = 15;
 
+// A label wraps onto further lines rather than being cut off; where it has
+// room for more lines than its text needs, the text sits at the top.
 QLabel* Label(const char* name, const char* text, QWidget* parent, bool bold = false) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(QString::fromUtf8(name));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
@@ -64,12 +65,15 @@ MainWindow::MainWindow(const WindowBuild& build, const QStringList& arguments,
     connect(&timerStart_, &QTimer::timeout, this, &MainWindow::timerStartTimer);
     connect(&timerConstructorErrors_, &QTimer::timeout, this,
             &MainWindow::timerConstructorErrorsTimer);
+    requestTimer_.setInterval(kRequestIntervalMs);
+    connect(&requestTimer_, &QTimer::timeout, this, [this] { requests_.serve(); });
     formShow(arguments);
     fixSize();
+    centreOnScreen();
 }
 
 MainWindow::~MainWindow() {
-    joinWorker();
+    seeRunToItsEnd();
     formClose();
 }
 
@@ -184,7 +188,7 @@ void MainWindow::buildMenus() {
     connect(forceFindAllCommPorts1_, &QAction::triggered, this,
             [this](bool checked) { findAllComms_ = checked; });
     connect(dontEraseData1_, &QAction::triggered, this,
-            [this](bool checked) { state_.dontEraseData = checked; });
+            [this](bool checked) { choices_.dontEraseData = checked; });
     connect(promptforSerialNumber1_, &QAction::triggered, this,
             &MainWindow::promptforSerialNumber1Click);
     connect(n4TR1_, &QAction::triggered, this, [this] { chooseSensorType(122); });
@@ -217,19 +221,20 @@ void MainWindow::makeDefault(QPushButton* button) {
     defaultButton_ = button;
 }
 
-void MainWindow::fixSize() {
-    const QScreen* screen = this->screen();
-    const double scale = screen != nullptr ? screen->logicalDotsPerInch() / 96.0 : 1.0;
-    centralWidget()->setFixedSize(static_cast<int>(kClientWidth * scale + 0.5),
-                                  static_cast<int>(kClientHeight * scale + 0.5));
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-}
-
+// While the window goes away under a run, nobody is left to read a box: the
+// run has been asked to stop, and a question is answered Cancel, which never
+// lets a run go on.
 void MainWindow::showNotice(const QString& text, const QString& title, NoticeKind kind) {
+    if (closing_) {
+        return;
+    }
     env_.boxes->notice(this, text, title, kind);
 }
 
 bool MainWindow::askQuestion(const QString& text, const QString& title) {
+    if (closing_) {
+        return false;
+    }
     return env_.boxes->ask(this, text, title);
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 // The updater's one window (frmMain): the start-up texts, the port list, the
 // option menus, Start and Close, the status line and the bar. Start runs the
-// update layer's sequence in a worker thread; the window only shows what the
-// run reports (through WindowFrontEnd) and keeps the user from closing it
-// meanwhile.
+// update layer's sequence in a worker thread on a snapshot of the user's
+// choices; the window only shows what the run reports (through
+// WindowFrontEnd) and keeps the user from closing it meanwhile.
 
 #include "ui/message_boxes.h"
+#include "ui/run_requests.h"
 #include "window/port_list.h"
 #include "window/window_build.h"
 #include "ui/window_front_end.h"
 #include "ui/window_settings.h"
 
 #include "update/app_state.h"
+#include "update/run_snapshot.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -49,7 +51,11 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
+    // The run's own state: what the last (or the running) run was given and
+    // found. Read it from tests only while no run goes on.
     [[nodiscard]] const UpdateState& state() const { return state_; }
+    // What the user has chosen; the next Start hands a copy to the run.
+    [[nodiscard]] const RunChoices& choices() const { return choices_; }
     [[nodiscard]] bool running() const { return state_.busy; }
 
     // What the run shows, in the window's thread (WindowFrontEnd calls these).
@@ -67,14 +73,20 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Building the window (main_window.cpp).
     void buildControls();
     void buildMenus();
     void buildShortcuts();
-    void fixSize();
     void makeDefault(QPushButton* button);
+
+    // The window's size and place (window_fit.cpp): the fixed size, taller
+    // where a label needs more lines for the longest text it can show.
+    void fixSize();
+    void reserveLines(int clientWidth);
+    void centreOnScreen();
 
     // Start-up, port list, options, close (main_window_start.cpp).
     void formShow(const QStringList& arguments);
@@ -93,7 +105,10 @@ private:
 
     // Runs (main_window_run.cpp).
     void btnStartClick();
+    void setRunOptionsEnabled(bool enabled);
     void timerStartTimer();
+    void runEnded(bool succeeded);
+    void seeRunToItsEnd();
     void joinWorker();
     void timerEraseWarnTimer();
     void timerConstructorErrorsTimer();
@@ -108,9 +123,16 @@ private:
     WindowBuild build_;
     WindowEnvironment env_;
     ErrorLog errorLog_;
+    // Written by the window only while no run's thread exists; the run reads
+    // it without a lock.
     UpdateState state_;
-    WindowFrontEnd frontEnd_{*this};
+    RunChoices choices_;
+    RunRequests requests_;
+    WindowFrontEnd frontEnd_{*this, requests_};
     std::thread worker_;
+    QTimer requestTimer_;  // serves the run's requests while it goes on
+    bool closing_ = false; // the window goes away: the run is asked to stop
+    bool shownOnce_ = false;
     bool closed_ = false;
 
     bool findAllComms_ = false;

@@ -1,6 +1,8 @@
-// Runs: Start arms the 100 ms timer, the timer starts the update layer's run
-// in a worker thread, and the run's end gives the controls back. Also the
-// two one-time notices of start-up.
+// Runs: Start arms the 100 ms timer, the timer hands the run a snapshot of
+// the user's choices and starts the update layer's run in a worker thread,
+// and the run's end gives the controls back. A window that goes away during a
+// run asks it to stop and sees it to its end. Also the two one-time notices
+// of start-up.
 
 #include "ui/main_window.h"
 
@@ -17,6 +19,8 @@
 
 namespace {
 
+constexpr const char* kWindowModule = "QuenBSL frmMain";
+
 // The sequence Start runs in this build.
 const UpdateSequence& BuildSequence(const WindowBuild& build) {
     return build.digitalSensorBuild ? kSensorUpdate : kInstrumentUpdate;
@@ -25,43 +29,80 @@ const UpdateSequence& BuildSequence(const WindowBuild& build) {
 } // namespace
 
 void MainWindow::btnStartClick() {
-    if (state_.busy || timerStart_.isActive() || !btnStart_->isEnabled()) {
+    if (state_.busy || timerStart_.isActive() || !btnStart_->isEnabled() ||
+        choices_.commPortName.empty()) {
         return;
     }
     btnStart_->setEnabled(false);
     btnClose_->setEnabled(false);
     updateFirmware1_->setEnabled(false);
-    // The image a run sends is never replaced under it, and the options the
-    // run reads from its own thread stay as they were when it started.
-    for (QAction* item : {openFirmwareFile1_, dontEraseData1_, promptforSerialNumber1_}) {
-        item->setEnabled(false);
-    }
+    setRunOptionsEnabled(false);
     // The press returns to the event loop and the window repaints first.
     timerStart_.start();
 }
 
+// What the run takes at its start stays as it was until the run has ended:
+// the image (no file is opened), the options it reads, the sensor type and
+// the serial number. The log's verbosity and the search of the port list are
+// not the run's and stay live.
+void MainWindow::setRunOptionsEnabled(bool enabled) {
+    for (QAction* item : {dontEraseData1_, promptforSerialNumber1_, n4TR1_, txtm1_}) {
+        item->setEnabled(enabled);
+    }
+    openFirmwareFile1_->setEnabled(enabled && choices_.repMode);
+    newSNstr_->setEnabled(enabled);
+}
+
 void MainWindow::timerStartTimer() {
-    joinWorker();
+    // The last run has given the controls back and is about to end: its
+    // last request is served before the next run starts.
+    if (worker_.joinable()) {
+        requests_.serveUntilRunEnded();
+    }
     cbCommPort_->setEnabled(false);
+    choices_.newSerialNumber = newSNstr_->text().toStdString();
+    TakeRunSnapshot(state_, choices_);
     // Set here and not only in the run, so that a close request that comes
     // before the worker gets going is refused too.
     state_.busy = true;
-    state_.newSerialNumber = newSNstr_->text().toStdString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const UpdateSequence& sequence = BuildSequence(build_);
+    requests_.runStarted();
+    requestTimer_.start();
     worker_ = std::thread([this, &sequence] {
         const RunResult run = RunUpdate(state_, sequence);
-        QMetaObject::invokeMethod(
-            this,
-            [this, succeeded = run.result > 0] {
-                joinWorker();
-                if (succeeded) {
-                    QApplication::beep();
-                }
-                emit runFinished();
-            },
-            Qt::QueuedConnection);
+        requests_.post([this, succeeded = run.result > 0] { runEnded(succeeded); }, false);
+        requests_.runEnded();
     });
+}
+
+void MainWindow::runEnded(bool succeeded) {
+    requestTimer_.stop();
+    joinWorker();
+    if (closing_) {
+        return;
+    }
+    if (succeeded) {
+        QApplication::beep();
+    }
+    emit runFinished();
+}
+
+// The window goes away while a run goes on (the program ends, or a test lets
+// go of it): the run is asked to stop, and its requests are served until it
+// has ended, so that its thread never waits for a window that is gone.
+void MainWindow::seeRunToItsEnd() {
+    timerStart_.stop();
+    if (!worker_.joinable()) {
+        return;
+    }
+    closing_ = true;
+    state_.hooks.keepRunning = false;
+    ErrorLogPrint(&errorLog_, kLogError, kWindowModule,
+                  "Window closed during an update; the update was asked to stop");
+    requests_.serveUntilRunEnded();
+    requestTimer_.stop();
+    joinWorker();
 }
 
 void MainWindow::joinWorker() {
@@ -71,20 +112,24 @@ void MainWindow::joinWorker() {
 }
 
 void MainWindow::giveControlsBack() {
+    QApplication::restoreOverrideCursor();
+    if (closing_) {
+        return;
+    }
     btnStart_->setEnabled(true);
     btnClose_->setEnabled(true);
     // Enter now closes the window.
     makeDefault(btnClose_);
     updateFirmware1_->setEnabled(true);
-    openFirmwareFile1_->setEnabled(state_.repMode);
-    dontEraseData1_->setEnabled(true);
-    promptforSerialNumber1_->setEnabled(true);
+    setRunOptionsEnabled(true);
+    // A number typed for this run is never applied to the next.
+    choices_.replaceSerialNumber = false;
+    choices_.newSerialNumber.clear();
     promptforSerialNumber1_->setChecked(false);
     newSN_->hide();
     newSNstr_->hide();
     newSNstr_->clear();
     cbCommPort_->setEnabled(true);
-    QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::timerEraseWarnTimer() {

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "ui/port_combo_box.h"
+#include "window/window_label_texts.h"
 #include "window/window_texts.h"
 
 #include "loader/embedded_firmware.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr const char* kNoPorts = "No Comm Ports Found";
-// The comm device through which the digital sensor build reaches the sensor.
-constexpr const char* kCommDeviceName = "TCD";
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -49,6 +48,7 @@ void MainWindow::formShow(const QStringList& arguments) {
     fillPortList();
     selectRememberedPort(settings.commPort);
     showInstrumentTexts();
+    TakeRunSnapshot(state_, choices_); // the start-up notices name the same
     if (EraseWarningDue(state_, build_.buildType)) {
         timerEraseWarn_.start();
     }
@@ -78,31 +78,32 @@ void MainWindow::createObjects() {
                                                 : &EmbeddedInstrumentFirmwareImage());
     state_.hooks.frontEnd = &frontEnd_;
     state_.hooks.sleep = env_.sleep;
+    choices_ = ChoicesOf(state_);
     if (build_.digitalSensorBuild) {
         // The window is named after the sensor type it starts with.
         chooseSensorType(kSensor4TR);
-        state_.caption = CaptionFor(state_.instrumentName);
+        choices_.caption = CaptionFor(choices_.instrumentName);
     }
     nameWindow();
 }
 
 void MainWindow::nameWindow() {
-    setWindowTitle(Text(state_.caption));
-    about1_->setText(Text(AboutTitle(state_.instrumentName)));
+    setWindowTitle(Text(choices_.caption));
+    about1_->setText(Text(AboutItemText(choices_.instrumentName)));
 }
 
 // Arguments are compared exactly: "-Factory" is not "-factory".
 void MainWindow::readCommandLine(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("-factory")) {
-            state_.factoryMode = true;
-            state_.repMode = true;
+            choices_.factoryMode = true;
+            choices_.repMode = true;
         } else if (arguments[i] == QLatin1String("-rep")) {
-            state_.repMode = true;
+            choices_.repMode = true;
         }
     }
-    openFirmwareFile1_->setEnabled(state_.repMode);
-    if (state_.factoryMode) {
+    openFirmwareFile1_->setEnabled(choices_.repMode);
+    if (choices_.factoryMode) {
         promptforSerialNumber1_->setVisible(true);
         dontEraseData1_->setVisible(true);
         if (build_.digitalSensorBuild) {
@@ -133,27 +134,28 @@ void MainWindow::selectRememberedPort(const std::optional<std::string>& remember
     }
     if (portList_.empty()) {
         cbCommPort_->addItem(QString::fromUtf8(kNoPorts));
-        state_.commPortName.clear();
-        state_.portDisplayName.clear();
+        choices_.commPortName.clear();
+        choices_.portDisplayName.clear();
+        // Nothing to update through until a port is chosen.
         btnStart_->setEnabled(false);
+        updateFirmware1_->setEnabled(false);
     } else {
         const CommPortInfo& port = portList_[static_cast<std::size_t>(commPortIndex_)];
-        state_.commPortName = port.portName.c_str();
-        state_.portDisplayName = port.displayName.c_str();
+        choices_.commPortName = port.portName.c_str();
+        choices_.portDisplayName = port.displayName.c_str();
     }
     cbCommPort_->setCurrentIndex(commPortIndex_);
 }
 
 void MainWindow::showInstrumentTexts() {
     userText2_->setText(QString::fromUtf8(state_.loader.imageName.c_str()));
-    userText1_->setText(Text("This utility updates " + state_.instrumentName + " firmware to"));
+    userText1_->setText(Text(UpdatesText(choices_.instrumentName)));
     if (build_.digitalSensorBuild) {
-        commLabel_->setText(
-            Text(std::string("Connect to ") + "TCD and Digital Sensor" + " with Comm Port"));
+        commLabel_->setText(Text(CommLabelText(kSensorCommLabelName)));
         lblConnect_->setText(Text(ConnectLabelIdle(kCommDeviceName)));
     } else {
-        commLabel_->setText(Text("Connect to " + state_.instrumentName + " with Comm Port"));
-        lblConnect_->setText(Text(ConnectLabelIdle(state_.instrumentName)));
+        commLabel_->setText(Text(CommLabelText(choices_.instrumentName)));
+        lblConnect_->setText(Text(ConnectLabelIdle(choices_.instrumentName)));
     }
 }
 
@@ -180,20 +182,22 @@ void MainWindow::cbCommPortChange(int index) {
     }
     commPortIndex_ = index;
     const CommPortInfo& port = portList_[static_cast<std::size_t>(index)];
-    state_.commPortName = port.portName.c_str();
-    state_.portDisplayName = port.displayName.c_str();
-    if (!state_.commPortName.empty() && !state_.busy) {
+    choices_.commPortName = port.portName.c_str();
+    choices_.portDisplayName = port.displayName.c_str();
+    if (!choices_.commPortName.empty() && !state_.busy) {
         btnStart_->setEnabled(true);
+        updateFirmware1_->setEnabled(true);
     }
 }
 
+// The level is atomic: a running update's thread picks it up at its next line.
 void MainWindow::verboseErrorFile1Click(bool checked) {
     verboseLog_ = checked;
     ErrorLogSetLevel(&errorLog_, checked ? kLogDetail : kLogError);
 }
 
 void MainWindow::promptforSerialNumber1Click(bool checked) {
-    state_.replaceSerialNumber = checked;
+    choices_.replaceSerialNumber = checked;
     newSN_->setVisible(checked);
     newSNstr_->setVisible(checked);
     if (checked) {
@@ -201,17 +205,15 @@ void MainWindow::promptforSerialNumber1Click(bool checked) {
     }
 }
 
+// The caption, and the messages that quote it, keep the type the window
+// started with. A run already going on keeps the type it started with.
 void MainWindow::chooseSensorType(std::uint8_t code) {
     n4TR1_->setChecked(false);
     txtm1_->setChecked(false);
-    // The caption, and the messages that quote it, keep the type the window
-    // started with.
-    const std::string caption = state_.caption;
-    ChooseSensorType(state_, code);
-    state_.caption = caption;
-    n4TR1_->setChecked(state_.sensorType == kSensor4TR);
-    txtm1_->setChecked(state_.sensorType == kSensorTXTM);
-    userText1_->setText(Text("This utility updates " + state_.instrumentName + " firmware to"));
+    ChooseSensorType(choices_, code);
+    n4TR1_->setChecked(choices_.sensorType == kSensor4TR);
+    txtm1_->setChecked(choices_.sensorType == kSensorTXTM);
+    userText1_->setText(Text(UpdatesText(choices_.instrumentName)));
 }
 
 void MainWindow::formClose() {
@@ -222,7 +224,7 @@ void MainWindow::formClose() {
     WindowSettings settings;
     settings.findAllComms = findAllComms_;
     settings.verboseLog = verboseLog_;
-    settings.commPort = state_.commPortName;
+    settings.commPort = choices_.commPortName;
     WriteWindowSettings(env_.settingsPath, settings);
     // A log that nothing was written to is not left behind.
     if (ErrorLogSize(&errorLog_) == 0) {

@@ -2,9 +2,7 @@
 
 #include "ui/main_window.h"
 
-#include <QMetaObject>
 #include <QString>
-#include <QThread>
 
 namespace {
 
@@ -15,29 +13,31 @@ QString Text(std::string_view text) {
 } // namespace
 
 void WindowFrontEnd::inWindow(std::function<void()> call, bool wait) {
-    if (QThread::currentThread() == window_.thread()) {
+    if (requests_.inOwnerThread()) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(&window_, std::move(call),
-                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    requests_.post(std::move(call), wait);
 }
 
 void WindowFrontEnd::notice(std::string_view text, std::string_view title, NoticeKind kind) {
-    inWindow([this, t = Text(text), c = Text(title), kind] { window_.showNotice(t, c, kind); },
+    // The texts are copied before the hand-over: the run's own strings go on
+    // changing in its thread.
+    inWindow([this, t = std::string(text), c = std::string(title),
+              kind] { window_.showNotice(Text(t), Text(c), kind); },
              true);
 }
 
 bool WindowFrontEnd::ask(std::string_view text, std::string_view title) {
     bool answer = false;
-    inWindow(
-        [this, &answer, t = Text(text), c = Text(title)] { answer = window_.askQuestion(t, c); },
-        true);
+    inWindow([this, &answer, t = std::string(text),
+              c = std::string(title)] { answer = window_.askQuestion(Text(t), Text(c)); },
+             true);
     return answer;
 }
 
 void WindowFrontEnd::setStatus(std::string_view text) {
-    inWindow([this, t = Text(text)] { window_.showStatus(t); }, false);
+    inWindow([this, t = std::string(text)] { window_.showStatus(Text(t)); }, false);
 }
 
 void WindowFrontEnd::hideStatus() {
@@ -49,7 +49,7 @@ void WindowFrontEnd::setProgress(int position) {
 }
 
 void WindowFrontEnd::setConnectLabel(std::string_view text) {
-    inWindow([this, t = Text(text)] { window_.setConnectLabel(t); }, false);
+    inWindow([this, t = std::string(text)] { window_.setConnectLabel(Text(t)); }, false);
 }
 
 void WindowFrontEnd::controlsBack() {

@@ -1,9 +1,11 @@
 #pragma once
 // The window's side of an update run. The run executes in a worker thread;
-// every call is carried over to the window's thread, and the worker waits
-// there for notices and questions until the user has answered. Calls made in
-// the window's thread itself (start-up notices, the close guard) go straight
-// through.
+// every call is handed over to the window's thread through RunRequests, and
+// the worker waits there for notices, questions and the controls given back
+// until the window has done them. Calls made in the window's thread itself
+// (start-up notices, the close guard) go straight through.
+
+#include "ui/run_requests.h"
 
 #include "update/front_end.h"
 
@@ -13,7 +15,8 @@ class MainWindow;
 
 class WindowFrontEnd : public UpdateFrontEnd {
 public:
-    explicit WindowFrontEnd(MainWindow& window) : window_(window) {}
+    WindowFrontEnd(MainWindow& window, RunRequests& requests)
+        : window_(window), requests_(requests) {}
 
     void notice(std::string_view text, std::string_view title, NoticeKind kind) override;
     bool ask(std::string_view text, std::string_view title) override;
@@ -28,4 +31,5 @@ private:
     void inWindow(std::function<void()> call, bool wait);
 
     MainWindow& window_;
+    RunRequests& requests_;
 };

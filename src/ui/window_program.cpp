@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include <exception>
 
@@ -18,9 +17,6 @@ int RunWindowProgram(int argc, char** argv, const WindowBuild& build) {
         WindowEnvironment environment;
         environment.boxes = &boxes;
         MainWindow window(build, QApplication::arguments(), environment);
-        if (const QScreen* screen = window.screen()) {
-            window.move(screen->availableGeometry().center() - window.rect().center());
-        }
         window.show();
         return QApplication::exec();
     } catch (const std::exception& error) {

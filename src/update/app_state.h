@@ -3,6 +3,7 @@
 // the instrument, the names used in every message, the options and the flags
 // a run keeps. One record per program (or per port, one day); nothing global.
 
+#include "update/run_choices.h"
 #include "update/update_hooks.h"
 
 #include "device/catalogue.h"
@@ -21,24 +22,15 @@ enum class InstrumentState {
     NewFirmware, // programmed and restarted
 };
 
-struct UpdateState {
+// The choices (names, port, options, serial number, sensor type, expected
+// version) come from RunChoices.
+struct UpdateState : RunChoices {
     ErrorLog* errorLog = nullptr;
     ProfileContext profile;
     BSLContext loader;
     DeviceIdentity deviceIdentity;
-    std::string instrumentName;  // "TCD", or the digital sensor type's name
-    std::string caption;         // the window caption, instrumentName + " Firmware Updater"
-    std::string commPortName;    // port name, "" when none
-    std::string portDisplayName; // the port's displayName
     std::string dataFolder;
     std::string settingsFilePath;
-    std::uint32_t expectedVersion = 104;
-    bool repMode = false;
-    bool factoryMode = false;
-    bool replaceSerialNumber = false;
-    std::string newSerialNumber; // at most 15 characters
-    bool dontEraseData = false;
-    std::uint8_t sensorType = 122;     // digital sensor build only
     bool settingsNotRetrieved = false; // the user chose to go on without saved settings
     bool settingsRestored = false;     // the run's restore wrote every held setting (result 1)
     bool ignoreType = false;           // flash --force: program whatever type answers

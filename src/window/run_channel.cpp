@@ -37,7 +37,7 @@ bool RunChannel::inWindow(std::function<void()> call, bool wait) {
     // Done is set in the window's thread after the call; the worker waits for
     // it or for the channel to close.
     auto finished = std::make_shared<bool>(false);
-    view_.post([shared, finished, call = std::move(call)] {
+    std::function<void()> carried = [shared, finished, call = std::move(call)] {
         {
             const std::lock_guard guard(shared->lock);
             if (!shared->open) {
@@ -48,7 +48,14 @@ bool RunChannel::inWindow(std::function<void()> call, bool wait) {
         const std::lock_guard guard(shared->lock);
         *finished = true;
         shared->done.notify_all();
-    });
+    };
+    {
+        // What the call carries is ordered before the window's thread takes
+        // the lock to run it, whatever the toolkit's queue does (a race
+        // checker cannot see into a toolkit built without it).
+        const std::lock_guard guard(shared->lock);
+    }
+    view_.post(std::move(carried));
     if (!wait) {
         return true;
     }

@@ -16,6 +16,7 @@
 #include "window/window_view.h"
 
 #include "update/app_state.h"
+#include "update/run_choices.h"
 
 #include <functional>
 #include <memory>
@@ -69,6 +70,8 @@ public:
     void formClose();
 
     [[nodiscard]] const UpdateState& state() const { return state_; }
+    // The user's choices as the window shows them (the next run's).
+    [[nodiscard]] const RunChoices& choices() const { return choices_; }
     [[nodiscard]] bool running() const { return state_.busy || worker_.joinable(); }
     [[nodiscard]] const std::string& errorsFilePath() const { return errorsFilePath_; }
     [[nodiscard]] bool checked(Control item) const;
@@ -106,19 +109,12 @@ private:
     bool closed_ = false;
     bool startArmed_ = false;
 
-    // What the window shows and the user sets; copied into state_ at Start,
-    // so nothing the user does during a run reaches it.
-    std::string instrumentName_;
-    std::string caption_;
-    std::uint8_t sensorType_ = 0;
+    // What the window shows and the user chooses; the run's state takes a
+    // copy at Start, so nothing the user does during a run reaches it.
+    RunChoices choices_;
     bool findAllComms_ = false;
     bool verboseLog_ = false;
-    bool replaceSerialNumber_ = false;
-    bool dontEraseData_ = false;
     std::vector<CommPortInfo> portList_;
     int commPortIndex_ = 0;
-    std::string commPortName_;
-    std::string portDisplayName_;
     std::string errorsFilePath_;
-    std::string settingsFilePath_;
 };

@@ -5,6 +5,7 @@
 #include "window/window_logic.h"
 
 #include "update/run_control.h"
+#include "update/run_snapshot.h"
 #include "update/update_instrument.h"
 #include "update/update_sensor.h"
 
@@ -30,7 +31,7 @@ WindowLogic::~WindowLogic() {
 }
 
 void WindowLogic::btnStartClick() {
-    if (runLocked() || commPortName_.empty()) {
+    if (runLocked() || choices_.commPortName.empty()) {
         return;
     }
     startArmed_ = true;
@@ -45,7 +46,7 @@ void WindowLogic::btnStartClick() {
 // Everything a user could change and a run reads is out of reach during the
 // run: the image, the options, the sensor type and the serial number field.
 void WindowLogic::setRunItemsEnabled(bool enabled) {
-    view_.setEnabled(Control::OpenFirmwareFile1, enabled && state_.repMode);
+    view_.setEnabled(Control::OpenFirmwareFile1, enabled && choices_.repMode);
     for (const Control item :
          {Control::VerboseErrorFile1, Control::DontEraseData1, Control::PromptforSerialNumber1,
           Control::N4TR1, Control::TXTM1, Control::newSNstr}) {
@@ -72,13 +73,8 @@ void WindowLogic::timerFired(WindowTimer timer) {
 // The options, names and port as they are at Start: the run reads only its
 // own copy.
 void WindowLogic::takeSnapshot() {
-    state_.instrumentName = instrumentName_;
-    state_.commPortName = commPortName_;
-    state_.portDisplayName = portDisplayName_;
-    state_.replaceSerialNumber = replaceSerialNumber_;
-    state_.newSerialNumber = replaceSerialNumber_ ? view_.serialNumber() : std::string();
-    state_.dontEraseData = dontEraseData_;
-    state_.sensorType = sensorType_;
+    choices_.newSerialNumber = choices_.replaceSerialNumber ? view_.serialNumber() : std::string();
+    TakeRunSnapshot(state_, choices_);
 }
 
 void WindowLogic::timerStartTimer() {
@@ -119,7 +115,9 @@ void WindowLogic::giveControlsBack() {
     view_.setDefaultButton(Control::btnClose);
     view_.setEnabled(Control::UpdateFirmware1, true);
     setRunItemsEnabled(true);
-    replaceSerialNumber_ = false;
+    // A number typed for this run is never applied to the next.
+    choices_.replaceSerialNumber = false;
+    choices_.newSerialNumber.clear();
     view_.setChecked(Control::PromptforSerialNumber1, false);
     view_.setVisible(Control::newSN, false);
     view_.setVisible(Control::newSNstr, false);

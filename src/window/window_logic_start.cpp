@@ -2,12 +2,13 @@
 
 #include "window/window_logic.h"
 
+#include "window/window_label_texts.h"
 #include "window/window_texts.h"
 
 #include "loader/embedded_firmware.h"
 #include "sdi12/sdi12_context.h"
 #include "update/run_control.h"
-#include "update/update_sensor.h"
+#include "update/run_snapshot.h"
 #include "update/update_texts.h"
 
 #include <array>
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr const char* kNoPorts = "No Comm Ports Found";
-// The comm device through which the digital sensor build reaches the sensor.
-constexpr const char* kCommDeviceName = "TCD";
 
 std::string SensorTypeName(std::uint8_t type) {
     std::array<char, kSdiTypeNameSize> name{};
@@ -77,34 +76,32 @@ void WindowLogic::createObjects() {
                                                 : &EmbeddedInstrumentFirmwareImage());
     state_.hooks.frontEnd = &channel_;
     state_.hooks.sleep = env_.sleep;
-    instrumentName_ = state_.instrumentName;
-    caption_ = CaptionFor(name);
+    choices_ = ChoicesOf(state_);
+    // The window is named after the type it starts with: the build's, or in
+    // the digital sensor build the sensor type chosen first.
+    choices_.caption = CaptionFor(name);
     if (build_.digitalSensorBuild) {
-        // The window is named after the sensor type it starts with.
         nameSensorType(kSensor4TR);
-        state_.caption = caption_;
     }
-    view_.setText(Control::Caption, caption_);
-    // The item keeps a mnemonic.
-    std::string aboutItem("&");
-    aboutItem += AboutTitle(instrumentName_);
-    view_.setText(Control::About1, aboutItem);
+    TakeRunSnapshot(state_, choices_);
+    view_.setText(Control::Caption, choices_.caption);
+    view_.setText(Control::About1, AboutItemText(choices_.instrumentName));
 }
 
 // Arguments are compared exactly: "-Factory" is not "-factory".
 void WindowLogic::readCommandLine(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "-factory") {
-            state_.factoryMode = true;
-            state_.repMode = true;
+            choices_.factoryMode = true;
+            choices_.repMode = true;
         } else if (argument == "-rep") {
-            state_.repMode = true;
+            choices_.repMode = true;
         }
     }
-    view_.setEnabled(Control::OpenFirmwareFile1, state_.repMode);
-    view_.setVisible(Control::PromptforSerialNumber1, state_.factoryMode);
-    view_.setVisible(Control::DontEraseData1, state_.factoryMode);
-    const bool sensorItems = state_.factoryMode && build_.digitalSensorBuild;
+    view_.setEnabled(Control::OpenFirmwareFile1, choices_.repMode);
+    view_.setVisible(Control::PromptforSerialNumber1, choices_.factoryMode);
+    view_.setVisible(Control::DontEraseData1, choices_.factoryMode);
+    const bool sensorItems = choices_.factoryMode && build_.digitalSensorBuild;
     for (const Control item : {Control::N3, Control::Set1, Control::N4TR1, Control::TXTM1}) {
         view_.setVisible(item, sensorItems);
     }
@@ -127,29 +124,27 @@ void WindowLogic::selectRememberedPort(const std::optional<std::string>& remembe
     }
     view_.setPorts(DisplayNames(portList_), commPortIndex_);
     if (portList_.empty()) {
-        commPortName_.clear();
-        portDisplayName_.clear();
+        choices_.commPortName.clear();
+        choices_.portDisplayName.clear();
         view_.setEnabled(Control::btnStart, false);
         view_.setEnabled(Control::UpdateFirmware1, false);
     } else {
         const CommPortInfo& port = portList_[static_cast<std::size_t>(commPortIndex_)];
-        commPortName_ = port.portName.c_str();
-        portDisplayName_ = port.displayName.c_str();
+        choices_.commPortName = port.portName.c_str();
+        choices_.portDisplayName = port.displayName.c_str();
     }
-    state_.commPortName = commPortName_;
-    state_.portDisplayName = portDisplayName_;
+    TakeRunSnapshot(state_, choices_);
 }
 
 void WindowLogic::showInstrumentTexts() {
     view_.setText(Control::userText2, state_.loader.imageName.c_str());
-    view_.setText(Control::userText1, "This utility updates " + instrumentName_ + " firmware to");
+    view_.setText(Control::userText1, UpdatesText(choices_.instrumentName));
     if (build_.digitalSensorBuild) {
-        view_.setText(Control::commLabel,
-                      std::string("Connect to ") + "TCD and Digital Sensor" + " with Comm Port");
+        view_.setText(Control::commLabel, CommLabelText(kSensorCommLabelName));
         view_.setText(Control::lblConnect, ConnectLabelIdle(kCommDeviceName));
     } else {
-        view_.setText(Control::commLabel, "Connect to " + instrumentName_ + " with Comm Port");
-        view_.setText(Control::lblConnect, ConnectLabelIdle(instrumentName_));
+        view_.setText(Control::commLabel, CommLabelText(choices_.instrumentName));
+        view_.setText(Control::lblConnect, ConnectLabelIdle(choices_.instrumentName));
     }
 }
 
@@ -169,11 +164,10 @@ void WindowLogic::cbCommPortChange(int index) {
     }
     commPortIndex_ = index;
     const CommPortInfo& port = portList_[static_cast<std::size_t>(index)];
-    commPortName_ = port.portName.c_str();
-    portDisplayName_ = port.displayName.c_str();
-    if (!commPortName_.empty() && !runLocked()) {
-        state_.commPortName = commPortName_;
-        state_.portDisplayName = portDisplayName_;
+    choices_.commPortName = port.portName.c_str();
+    choices_.portDisplayName = port.displayName.c_str();
+    if (!choices_.commPortName.empty() && !runLocked()) {
+        TakeRunSnapshot(state_, choices_);
         view_.setEnabled(Control::btnStart, true);
         view_.setEnabled(Control::UpdateFirmware1, true);
     }
@@ -194,24 +188,24 @@ void WindowLogic::forceFindAllCommPorts1Click() {
 }
 
 void WindowLogic::promptforSerialNumber1Click() {
-    if (runLocked() || !state_.factoryMode) {
+    if (runLocked() || !choices_.factoryMode) {
         return;
     }
-    replaceSerialNumber_ = !replaceSerialNumber_;
-    view_.setChecked(Control::PromptforSerialNumber1, replaceSerialNumber_);
-    view_.setVisible(Control::newSN, replaceSerialNumber_);
-    view_.setVisible(Control::newSNstr, replaceSerialNumber_);
-    if (replaceSerialNumber_) {
+    choices_.replaceSerialNumber = !choices_.replaceSerialNumber;
+    view_.setChecked(Control::PromptforSerialNumber1, choices_.replaceSerialNumber);
+    view_.setVisible(Control::newSN, choices_.replaceSerialNumber);
+    view_.setVisible(Control::newSNstr, choices_.replaceSerialNumber);
+    if (choices_.replaceSerialNumber) {
         view_.focus(Control::newSNstr);
     }
 }
 
 void WindowLogic::dontEraseData1Click() {
-    if (runLocked() || !state_.factoryMode) {
+    if (runLocked() || !choices_.factoryMode) {
         return;
     }
-    dontEraseData_ = !dontEraseData_;
-    view_.setChecked(Control::DontEraseData1, dontEraseData_);
+    choices_.dontEraseData = !choices_.dontEraseData;
+    view_.setChecked(Control::DontEraseData1, choices_.dontEraseData);
 }
 
 void WindowLogic::chooseSensorType(std::uint8_t code) {
@@ -219,19 +213,15 @@ void WindowLogic::chooseSensorType(std::uint8_t code) {
         return;
     }
     nameSensorType(code);
-    view_.setText(Control::userText1, "This utility updates " + instrumentName_ + " firmware to");
+    view_.setText(Control::userText1, UpdatesText(choices_.instrumentName));
 }
 
 // The caption, and the messages that quote it, keep the type the window
 // started with.
 void WindowLogic::nameSensorType(std::uint8_t code) {
-    const std::string caption = state_.caption;
-    ChooseSensorType(state_, code);
-    state_.caption = caption;
-    sensorType_ = state_.sensorType;
-    instrumentName_ = state_.instrumentName;
-    view_.setChecked(Control::N4TR1, sensorType_ == kSensor4TR);
-    view_.setChecked(Control::TXTM1, sensorType_ == kSensorTXTM);
+    ChooseSensorType(choices_, code);
+    view_.setChecked(Control::N4TR1, choices_.sensorType == kSensor4TR);
+    view_.setChecked(Control::TXTM1, choices_.sensorType == kSensorTXTM);
 }
 
 bool WindowLogic::checked(Control item) const {
@@ -241,13 +231,13 @@ bool WindowLogic::checked(Control item) const {
     case Control::ForceFindAllCommPorts1:
         return findAllComms_;
     case Control::PromptforSerialNumber1:
-        return replaceSerialNumber_;
+        return choices_.replaceSerialNumber;
     case Control::DontEraseData1:
-        return dontEraseData_;
+        return choices_.dontEraseData;
     case Control::N4TR1:
-        return sensorType_ == kSensor4TR;
+        return choices_.sensorType == kSensor4TR;
     case Control::TXTM1:
-        return sensorType_ == kSensorTXTM;
+        return choices_.sensorType == kSensorTXTM;
     default:
         return false;
     }
@@ -265,7 +255,7 @@ void WindowLogic::formClose() {
     WindowSettings settings;
     settings.findAllComms = findAllComms_;
     settings.verboseLog = verboseLog_;
-    settings.commPort = commPortName_;
+    settings.commPort = choices_.commPortName;
     env_.settings->write(settings);
     // A log that nothing was written to is not left behind.
     if (ErrorLogSize(&errorLog_) == 0) {

@@ -29,8 +29,8 @@ TEST_F(FirmwareFileTest, AFileOfAnotherTypeSwitchesTheWindowToIt) {
     EXPECT_EQ(text("userText1"), "This utility updates Kv30 firmware to");
     EXPECT_EQ(text("commLabel"), "Connect to Kv30 with Comm Port");
     EXPECT_EQ(text("lblConnect"), "Connect Kv30 to computer comm port.");
-    EXPECT_EQ(window->state().instrumentName, "Kv30");
-    EXPECT_EQ(window->state().expectedVersion, 312U);
+    EXPECT_EQ(window->choices().instrumentName, "Kv30");
+    EXPECT_EQ(window->choices().expectedVersion, 312U);
     EXPECT_EQ(std::filesystem::path(window->state().settingsFilePath).filename(),
               "Kv30.settings.txt");
     // The caption stays the build's; Help and About name the file's instrument.
@@ -57,8 +57,8 @@ TEST_F(FirmwareFileTest, AFileNamingNoTypeStaysWithTheBuildsType) {
               "name \"firmware.txt\".\n\nInstrument type set to the default (for this build): "
               "\"TCD\".");
     EXPECT_EQ(window->state().loader.imageType, static_cast<std::uint8_t>(DeviceType::TCD));
-    EXPECT_EQ(window->state().instrumentName, "TCD");
-    EXPECT_EQ(window->state().expectedVersion, 104U);
+    EXPECT_EQ(window->choices().instrumentName, "TCD");
+    EXPECT_EQ(window->choices().expectedVersion, 104U);
     EXPECT_EQ(text("userText2"), "TCD 1.04");
 }
 
@@ -85,11 +85,21 @@ TEST_F(FirmwareFileTest, FilesThatCannotBeUsedAreNamedAndChangeNothing) {
     EXPECT_FALSE(control<QPushButton>("btnStart")->isEnabled());
 }
 
+TEST_F(FirmwareFileTest, AFileLoadedWithoutAPortLeavesStartDisabled) {
+    ports = {};
+    open({"-rep"});
+    choose("KV30 3-12.txt");
+    openFile();
+    EXPECT_EQ(text("userText2"), "KV30 3.12");
+    EXPECT_FALSE(control<QPushButton>("btnStart")->isEnabled());
+    EXPECT_FALSE(control<QAction>("UpdateFirmware1")->isEnabled());
+}
+
 TEST_F(FirmwareFileTest, WithoutRepModeNoFileIsOpened) {
     open();
     choose("KV30 3-12.txt");
     openFile();
-    EXPECT_EQ(window->state().instrumentName, "TCD");
+    EXPECT_EQ(window->choices().instrumentName, "TCD");
 }
 
 } // namespace

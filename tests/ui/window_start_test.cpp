@@ -3,6 +3,9 @@
 
 #include "window_fixture.h"
 
+#include <QScreen>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -42,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"Factory", {"-factory"}, true, true},
                       StartCase{"CapitalFactoryIsIgnored", {"-Factory"}, false, false},
                       StartCase{"OtherArgumentsAreIgnored", {"-x", "rep"}, false, false}),
-    [](const ::testing::TestParamInfo<StartCase>& test) { return test.param.name; });
+    [](const ::testing::TestParamInfo<StartCase>& each) { return each.param.name; });
 
 TEST_F(WindowTest, StartsWithTheTextsOfTheBuildsInstrument) {
     ports = {NamedPort("/dev/ttyS0")};
@@ -56,12 +59,12 @@ TEST_F(WindowTest, StartsWithTheTextsOfTheBuildsInstrument) {
     EXPECT_TRUE(control<QLabel>("lblConnect")->font().bold());
     EXPECT_FALSE(control<QLabel>("statusText")->isVisible());
     EXPECT_EQ(control<QProgressBar>("statusBar")->value(), 0);
-    EXPECT_EQ(control<QAction>("About1")->text().toStdString(), "About TCD Firmware Updater");
+    EXPECT_EQ(control<QAction>("About1")->text().toStdString(), "&About TCD Firmware Updater");
     EXPECT_EQ(control<QAction>("UpdateFirmware1")->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+F")));
     EXPECT_EQ(control<QAction>("Help2")->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(window->state().hooks.writeStep, 35328.0 / window->state().loader.imageLength);
-    EXPECT_EQ(window->state().expectedVersion, 104U);
+    EXPECT_EQ(window->choices().expectedVersion, 104U);
 }
 
 TEST_F(WindowTest, AFirstStartChoosesTheFirstPortAndKeepsItsSettingsAtClose) {
@@ -70,7 +73,7 @@ TEST_F(WindowTest, AFirstStartChoosesTheFirstPortAndKeepsItsSettingsAtClose) {
     EXPECT_FALSE(control<QAction>("VerboseErrorFile1")->isChecked());
     EXPECT_FALSE(control<QAction>("ForceFindAllCommPorts1")->isChecked());
     EXPECT_EQ(control<QComboBox>("cbCommPort")->currentText().toStdString(), "/dev/ttyS0");
-    EXPECT_EQ(window->state().commPortName, "/dev/ttyS0");
+    EXPECT_EQ(window->choices().commPortName, "/dev/ttyS0");
     closeWindow();
     EXPECT_EQ(stored("FindAllComms").toInt(), 0);
     EXPECT_EQ(stored("VerboseLog").toInt(), 0);
@@ -85,7 +88,7 @@ TEST_F(WindowTest, TheRememberedPortIsChosenAgain) {
     EXPECT_TRUE(lastFindAll);
     EXPECT_TRUE(control<QAction>("ForceFindAllCommPorts1")->isChecked());
     EXPECT_EQ(control<QComboBox>("cbCommPort")->currentIndex(), 1);
-    EXPECT_EQ(window->state().commPortName, "/dev/ttyUSB0");
+    EXPECT_EQ(window->choices().commPortName, "/dev/ttyUSB0");
 }
 
 TEST_F(WindowTest, ARememberedPortThatIsGoneGivesWayToTheFirst) {
@@ -93,7 +96,7 @@ TEST_F(WindowTest, ARememberedPortThatIsGoneGivesWayToTheFirst) {
     ports = {NamedPort("/dev/ttyS0"), NamedPort("/dev/ttyUSB0")};
     open();
     EXPECT_EQ(control<QComboBox>("cbCommPort")->currentIndex(), 0);
-    EXPECT_EQ(window->state().commPortName, "/dev/ttyS0");
+    EXPECT_EQ(window->choices().commPortName, "/dev/ttyS0");
     closeWindow();
     EXPECT_EQ(stored("CommPort").toString().toStdString(), "/dev/ttyS0");
 }
@@ -103,7 +106,11 @@ TEST_F(WindowTest, NoPortsLeaveStartDisabledUntilOneIsChosen) {
     auto* list = control<QComboBox>("cbCommPort");
     EXPECT_EQ(list->currentText().toStdString(), "No Comm Ports Found");
     EXPECT_FALSE(control<QPushButton>("btnStart")->isEnabled());
-    EXPECT_EQ(window->state().commPortName, "");
+    EXPECT_FALSE(control<QAction>("UpdateFirmware1")->isEnabled());
+    control<QAction>("UpdateFirmware1")->trigger();
+    QTest::qWait(200);
+    EXPECT_FALSE(window->running());
+    EXPECT_EQ(window->choices().commPortName, "");
 
     // Plugged in meanwhile: the list is enumerated again as it opens.
     ports = {NamedPort("/dev/ttyUSB0")};
@@ -113,7 +120,8 @@ TEST_F(WindowTest, NoPortsLeaveStartDisabledUntilOneIsChosen) {
     EXPECT_EQ(list->itemText(0).toStdString(), "/dev/ttyUSB0");
     emit list->activated(0);
     EXPECT_TRUE(control<QPushButton>("btnStart")->isEnabled());
-    EXPECT_EQ(window->state().commPortName, "/dev/ttyUSB0");
+    EXPECT_TRUE(control<QAction>("UpdateFirmware1")->isEnabled());
+    EXPECT_EQ(window->choices().commPortName, "/dev/ttyUSB0");
     closeWindow();
     EXPECT_EQ(stored("CommPort").toString().toStdString(), "/dev/ttyUSB0");
 }
@@ -153,11 +161,11 @@ TEST_F(WindowTest, TheSerialNumberFieldAppearsWithItsMenuItem) {
     EXPECT_TRUE(field->isVisible());
     EXPECT_TRUE(control<QLabel>("newSN")->isVisible());
     EXPECT_EQ(field->maxLength(), 15);
-    EXPECT_TRUE(window->state().replaceSerialNumber);
+    EXPECT_TRUE(window->choices().replaceSerialNumber);
     EXPECT_EQ(QApplication::focusWidget(), field);
     control<QAction>("PromptforSerialNumber1")->trigger();
     EXPECT_FALSE(field->isVisible());
-    EXPECT_FALSE(window->state().replaceSerialNumber);
+    EXPECT_FALSE(window->choices().replaceSerialNumber);
 }
 
 TEST_F(WindowTest, EscapePressesCloseAndTheWindowKeepsItsSize) {
@@ -167,6 +175,17 @@ TEST_F(WindowTest, EscapePressesCloseAndTheWindowKeepsItsSize) {
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinMaxButtonsHint);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, TheWindowIsCentredOnTheScreen) {
+    open();
+    showActive();
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1)
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1)
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }
 
 TEST_F(WindowTest, HelpAndAboutNameTheInstrument) {
@@ -199,7 +218,7 @@ TEST_F(WindowTest, TheSensorBuildNamesTheSensorTypeAndTheCommDevice) {
     ports = {NamedPort("/dev/ttyS0")};
     open({"-factory"}, kSensorBuild);
     EXPECT_EQ(window->windowTitle().toStdString(), "4TR Sensor Firmware Updater");
-    EXPECT_EQ(window->state().instrumentName, "4TR Sensor");
+    EXPECT_EQ(window->choices().instrumentName, "4TR Sensor");
     EXPECT_EQ(text("userText1"), "This utility updates 4TR Sensor firmware to");
     EXPECT_EQ(text("commLabel"), "Connect to TCD and Digital Sensor with Comm Port");
     EXPECT_EQ(text("lblConnect"), "Connect TCD to computer comm port.");
@@ -212,12 +231,12 @@ TEST_F(WindowTest, TheSensorBuildNamesTheSensorTypeAndTheCommDevice) {
     EXPECT_TRUE(control<QAction>("N4TR1")->isChecked());
 
     control<QAction>("TXTM1")->trigger();
-    EXPECT_EQ(window->state().sensorType, 125);
+    EXPECT_EQ(window->choices().sensorType, 125);
     EXPECT_FALSE(control<QAction>("N4TR1")->isChecked());
     EXPECT_TRUE(control<QAction>("TXTM1")->isChecked());
     EXPECT_EQ(text("userText1"),
-              "This utility updates " + window->state().instrumentName + " firmware to");
-    EXPECT_NE(window->state().instrumentName, "4TR Sensor");
+              "This utility updates " + window->choices().instrumentName + " firmware to");
+    EXPECT_NE(window->choices().instrumentName, "4TR Sensor");
     // The caption keeps the type the window started with.
     EXPECT_EQ(window->windowTitle().toStdString(), "4TR Sensor Firmware Updater");
 }

@@ -32,8 +32,8 @@ TEST_P(StartUp, ShowsTheItemsOfItsCommandLine) {
     EXPECT_EQ(view.defaultButton, Control::btnStart);
     // The TCD keeps its data in an update: no erase warning is armed.
     EXPECT_TRUE(view.armed.empty());
-    EXPECT_EQ(logic->state().repMode, GetParam().fileItem);
-    EXPECT_EQ(logic->state().factoryMode, GetParam().factoryItems);
+    EXPECT_EQ(logic->choices().repMode, GetParam().fileItem);
+    EXPECT_EQ(logic->choices().factoryMode, GetParam().factoryItems);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,12 +82,12 @@ TEST_F(LogicTest, TheSensorBuildNamesTheSensorTypeAndTheCommDevice) {
     EXPECT_FALSE(view.isChecked(Control::N4TR1));
     EXPECT_TRUE(view.isChecked(Control::TXTM1));
     EXPECT_TRUE(logic->checked(Control::TXTM1));
-    EXPECT_EQ(logic->state().sensorType, 125);
+    EXPECT_EQ(logic->choices().sensorType, 125);
     EXPECT_EQ(view.text(Control::userText1),
-              "This utility updates " + logic->state().instrumentName + " firmware to");
-    EXPECT_NE(logic->state().instrumentName, "4TR Sensor");
+              "This utility updates " + logic->choices().instrumentName + " firmware to");
+    EXPECT_NE(logic->choices().instrumentName, "4TR Sensor");
     // The caption keeps the type the window started with.
-    EXPECT_EQ(logic->state().caption, "4TR Sensor Firmware Updater");
+    EXPECT_EQ(logic->choices().caption, "4TR Sensor Firmware Updater");
 }
 
 TEST_F(LogicTest, AFirstStartChoosesTheFirstPortAndKeepsItsOptionsAtClose) {
@@ -97,7 +97,7 @@ TEST_F(LogicTest, AFirstStartChoosesTheFirstPortAndKeepsItsOptionsAtClose) {
     EXPECT_FALSE(view.isChecked(Control::ForceFindAllCommPorts1));
     EXPECT_EQ(view.ports, (std::vector<std::string>{"COM3", "COM5"}));
     EXPECT_EQ(view.selectedPort, 0);
-    EXPECT_EQ(logic->state().commPortName, "COM3");
+    EXPECT_EQ(logic->choices().commPortName, "COM3");
     EXPECT_EQ(store.writes, 0); // written at close only
     ASSERT_TRUE(closeWindow());
     EXPECT_EQ(store.writes, 1);
@@ -123,7 +123,7 @@ TEST_P(RememberedPort, IsChosenWhenItIsStillThere) {
     EXPECT_TRUE(lastFindAll);
     EXPECT_TRUE(view.isChecked(Control::ForceFindAllCommPorts1));
     EXPECT_EQ(view.selectedPort, GetParam().selected);
-    EXPECT_EQ(logic->state().commPortName, GetParam().chosen);
+    EXPECT_EQ(logic->choices().commPortName, GetParam().chosen);
     ASSERT_TRUE(closeWindow());
     EXPECT_EQ(store.values.commPort, GetParam().chosen);
     EXPECT_TRUE(store.values.findAllComms);
@@ -143,7 +143,7 @@ TEST_F(LogicTest, NoPortsLeaveStartDisabledUntilOneIsChosen) {
     EXPECT_EQ(view.ports, (std::vector<std::string>{"No Comm Ports Found"}));
     EXPECT_FALSE(view.enabled(Control::btnStart));
     EXPECT_FALSE(view.enabled(Control::UpdateFirmware1));
-    EXPECT_EQ(logic->state().commPortName, "");
+    EXPECT_EQ(logic->choices().commPortName, "");
     // Choosing "No Comm Ports Found" changes nothing; Start does nothing.
     logic->cbCommPortChange(0);
     logic->btnStartClick();
@@ -157,7 +157,7 @@ TEST_F(LogicTest, NoPortsLeaveStartDisabledUntilOneIsChosen) {
     logic->cbCommPortChange(0);
     EXPECT_TRUE(view.enabled(Control::btnStart));
     EXPECT_TRUE(view.enabled(Control::UpdateFirmware1));
-    EXPECT_EQ(logic->state().commPortName, "COM4");
+    EXPECT_EQ(logic->choices().commPortName, "COM4");
     ASSERT_TRUE(closeWindow());
     EXPECT_EQ(store.values.commPort, "COM4");
 }
