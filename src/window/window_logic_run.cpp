@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr const char* kWindowModule = "QuenBSL frmMain";
+
 // The sequence Start runs in this build.
 const UpdateSequence& BuildSequence(const WindowBuild& build) {
     return build.digitalSensorBuild ? kSensorUpdate : kInstrumentUpdate;
@@ -23,6 +25,8 @@ WindowLogic::~WindowLogic() {
         // The window is going with a run still on: the run is asked to stop,
         // and nothing it still shows waits for the window.
         state_.hooks.keepRunning = false;
+        ErrorLogPrint(&errorLog_, kLogError, kWindowModule,
+                      "Window closed during an update; the update was asked to stop");
         channel_.close();
         worker_.join();
     }
@@ -43,13 +47,13 @@ void WindowLogic::btnStartClick() {
     view_.startTimer(WindowTimer::Start);
 }
 
-// Everything a user could change and a run reads is out of reach during the
-// run: the image, the options, the sensor type and the serial number field.
+// What the run took at its start stays as it was until the run has ended:
+// the image (no file is opened), the options it reads, the sensor type and
+// the serial number. The log's verbosity and the port search stay live.
 void WindowLogic::setRunItemsEnabled(bool enabled) {
     view_.setEnabled(Control::OpenFirmwareFile1, enabled && choices_.repMode);
-    for (const Control item :
-         {Control::VerboseErrorFile1, Control::DontEraseData1, Control::PromptforSerialNumber1,
-          Control::N4TR1, Control::TXTM1, Control::newSNstr}) {
+    for (const Control item : {Control::DontEraseData1, Control::PromptforSerialNumber1,
+                               Control::N4TR1, Control::TXTM1, Control::newSNstr}) {
         view_.setEnabled(item, enabled);
     }
 }

@@ -174,9 +174,7 @@ void WindowLogic::cbCommPortChange(int index) {
 }
 
 void WindowLogic::verboseErrorFile1Click() {
-    if (runLocked()) {
-        return; // the run's thread writes the log
-    }
+    // The verbosity is the log's, not the run's: it changes at once.
     verboseLog_ = !verboseLog_;
     view_.setChecked(Control::VerboseErrorFile1, verboseLog_);
     ErrorLogSetLevel(&errorLog_, verboseLog_ ? kLogDetail : kLogError);
@@ -187,8 +185,10 @@ void WindowLogic::forceFindAllCommPorts1Click() {
     view_.setChecked(Control::ForceFindAllCommPorts1, findAllComms_);
 }
 
+// The options below change the next run's choices only: a running update
+// has its own copy (the items are disabled meanwhile all the same).
 void WindowLogic::promptforSerialNumber1Click() {
-    if (runLocked() || !choices_.factoryMode) {
+    if (!choices_.factoryMode) {
         return;
     }
     choices_.replaceSerialNumber = !choices_.replaceSerialNumber;
@@ -201,7 +201,7 @@ void WindowLogic::promptforSerialNumber1Click() {
 }
 
 void WindowLogic::dontEraseData1Click() {
-    if (runLocked() || !choices_.factoryMode) {
+    if (!choices_.factoryMode) {
         return;
     }
     choices_.dontEraseData = !choices_.dontEraseData;
@@ -209,7 +209,7 @@ void WindowLogic::dontEraseData1Click() {
 }
 
 void WindowLogic::chooseSensorType(std::uint8_t code) {
-    if (runLocked() || !build_.digitalSensorBuild) {
+    if (!build_.digitalSensorBuild) {
         return;
     }
     nameSensorType(code);

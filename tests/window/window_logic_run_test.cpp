@@ -9,6 +9,8 @@
 #include "sim/simulator.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 
@@ -103,10 +105,9 @@ TEST_F(RunLogicTest, AFailedRunKeepsTheSettingsFileAndForgetsTheSerialNumber) {
     start();
     EXPECT_EQ(logic->state().newSerialNumber, "TCD/1");
     EXPECT_TRUE(logic->state().replaceSerialNumber);
-    // What is pressed during the run does not reach it.
-    logic->promptforSerialNumber1Click();
+    // What is pressed during the run changes the next run's choices only.
     logic->dontEraseData1Click();
-    EXPECT_TRUE(logic->state().replaceSerialNumber);
+    EXPECT_TRUE(logic->choices().dontEraseData);
     EXPECT_FALSE(logic->state().dontEraseData);
     ASSERT_TRUE(runToEnd());
     EXPECT_FALSE(lastRunSucceeded);
@@ -130,10 +131,17 @@ TEST_F(RunLogicTest, AWindowThatGoesAwayDuringARunStopsItWithoutWaitingForIt) {
     open();
     start();
     ASSERT_TRUE(view.serveUntil([this] { return view.bar > 25; }));
+    const std::string log = logic->errorsFilePath();
     // Nothing serves the window's calls any more: the run must not wait.
     logic.reset();
     EXPECT_EQ(store.writes, 1);
     EXPECT_EQ(runsFinished, 0);
+    // Stopped while writing: the instrument waits in its loader.
+    EXPECT_EQ(sim->mode(), SimMode::Loader);
+    std::ifstream file(log);
+    const std::string lines((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(lines.find("Window closed during an update; the update was asked to stop"),
+              std::string::npos);
 }
 
 } // namespace

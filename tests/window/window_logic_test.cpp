@@ -246,27 +246,6 @@ TEST_F(LogicTest, CloseIsAllowedWhenIdleAndWritesTheOptionsOnce) {
     EXPECT_TRUE(view.boxes.boxes.empty());
 }
 
-TEST_F(LogicTest, StartArmsTheStartTimerAndTakesTheItemsAway) {
-    ports = {Port("COM3")};
-    open({"-factory"});
-    logic->btnStartClick();
-    EXPECT_EQ(view.armed, std::vector<WindowTimer>{WindowTimer::Start});
-    for (const Control item :
-         {Control::btnStart, Control::btnClose, Control::UpdateFirmware1,
-          Control::OpenFirmwareFile1, Control::VerboseErrorFile1, Control::DontEraseData1,
-          Control::PromptforSerialNumber1, Control::newSNstr}) {
-        EXPECT_FALSE(view.enabled(item)) << static_cast<int>(item);
-    }
-    // A second press before the timer fires arms nothing more.
-    logic->btnStartClick();
-    EXPECT_EQ(view.armed.size(), 1U);
-    // Items that are pressed anyway change nothing.
-    logic->dontEraseData1Click();
-    logic->verboseErrorFile1Click();
-    EXPECT_FALSE(logic->checked(Control::DontEraseData1));
-    EXPECT_FALSE(logic->checked(Control::VerboseErrorFile1));
-}
-
 // --- Firmware files ---
 
 class FirmwareFileLogicTest : public LogicTest {
@@ -279,6 +258,27 @@ protected:
         view.chosenFile = path;
     }
 };
+
+TEST_F(FirmwareFileLogicTest, StartArmsTheStartTimerAndTakesTheItemsAway) {
+    ports = {Port("COM3")};
+    open({"-factory"});
+    logic->btnStartClick();
+    EXPECT_EQ(view.armed, std::vector<WindowTimer>{WindowTimer::Start});
+    for (const Control item : {Control::btnStart, Control::btnClose, Control::UpdateFirmware1,
+                               Control::OpenFirmwareFile1, Control::DontEraseData1,
+                               Control::PromptforSerialNumber1, Control::newSNstr}) {
+        EXPECT_FALSE(view.enabled(item)) << static_cast<int>(item);
+    }
+    // The log's verbosity is not the run's and stays live.
+    EXPECT_TRUE(view.enabled(Control::VerboseErrorFile1));
+    // A second press before the timer fires arms nothing more.
+    logic->btnStartClick();
+    EXPECT_EQ(view.armed.size(), 1U);
+    // No file replaces the image the run is about to send.
+    choose("KV30 3-12.txt");
+    logic->openFirmwareFile1Click();
+    EXPECT_EQ(view.text(Control::userText2), "TCD 1.04");
+}
 
 TEST_F(FirmwareFileLogicTest, AFileOfAnotherTypeSwitchesTheWindowToIt) {
     ports = {Port("COM3")};
