@@ -15,6 +15,17 @@
 WindowSettings ReadWindowSettings(const QString& iniPath);
 void WriteWindowSettings(const QString& iniPath, const WindowSettings& settings);
 
+// The window's settings store through QSettings.
+class QtSettingsStore : public SettingsStore {
+public:
+    explicit QtSettingsStore(QString iniPath) : iniPath_(std::move(iniPath)) {}
+    [[nodiscard]] WindowSettings read() const override { return ReadWindowSettings(iniPath_); }
+    void write(const WindowSettings& settings) override { WriteWindowSettings(iniPath_, settings); }
+
+private:
+    QString iniPath_;
+};
+
 // The user's data location + "Quenta/QuenBSL" (the folder quenbsl-cli uses),
 // created when missing; the program's folder when there is no data location.
 std::string WindowDataFolder();

@@ -23,7 +23,7 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
 
 } // namespace
 
-Win32Window::Win32Window(HINSTANCE instance, const WindowBuild& build, WindowEnvironment env)
+Win32Window::Win32Window(HINSTANCE instance, const WindowBuild& build, LogicEnvironment env)
     : instance_(instance), build_(build), env_(std::move(env)) {
     env_.settings = &store_;
 }

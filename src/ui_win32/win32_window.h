@@ -22,7 +22,7 @@ UINT WindowDpi(HWND window);
 
 class Win32Window : public WindowView {
 public:
-    Win32Window(HINSTANCE instance, const WindowBuild& build, WindowEnvironment env);
+    Win32Window(HINSTANCE instance, const WindowBuild& build, LogicEnvironment env);
     ~Win32Window() override;
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
@@ -108,6 +108,6 @@ private:
     std::vector<MenuItem> menuItems_;
     RegistrySettingsStore store_;
     WindowBuild build_;
-    WindowEnvironment env_;
+    LogicEnvironment env_;
     std::unique_ptr<WindowLogic> logic_;
 };

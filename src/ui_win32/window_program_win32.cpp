@@ -59,7 +59,7 @@ int RunWindowsProgram(HINSTANCE instance, int show, const WindowBuild& build) {
                                   ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
     try {
-        WindowEnvironment environment;
+        LogicEnvironment environment;
         environment.dataFolder = UserDataFolder();
         // A folder that cannot be made shows itself when the log or the
         // settings file cannot be written.

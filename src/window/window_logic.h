@@ -25,7 +25,7 @@
 #include <vector>
 
 // What the window takes from its surroundings; tests put their own here.
-struct WindowEnvironment {
+struct LogicEnvironment {
     SettingsStore* settings = nullptr; // required
     PortLister ports = &ListWindowPorts;
     std::string dataFolder; // the folder of the error log and the settings file
@@ -39,7 +39,7 @@ struct WindowEnvironment {
 
 class WindowLogic {
 public:
-    WindowLogic(WindowView& view, const WindowBuild& build, WindowEnvironment env);
+    WindowLogic(WindowView& view, const WindowBuild& build, LogicEnvironment env);
     // Stops a run that is still going, then formClose().
     ~WindowLogic();
     WindowLogic(const WindowLogic&) = delete;
@@ -101,7 +101,7 @@ private:
 
     WindowView& view_;
     WindowBuild build_;
-    WindowEnvironment env_;
+    LogicEnvironment env_;
     ErrorLog errorLog_;
     UpdateState state_;
     RunChannel channel_;

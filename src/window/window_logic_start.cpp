@@ -38,7 +38,7 @@ std::vector<std::string> DisplayNames(const std::vector<CommPortInfo>& ports) {
 
 } // namespace
 
-WindowLogic::WindowLogic(WindowView& view, const WindowBuild& build, WindowEnvironment env)
+WindowLogic::WindowLogic(WindowView& view, const WindowBuild& build, LogicEnvironment env)
     : view_(view), build_(build), env_(std::move(env)), channel_(view, presenter()) {}
 
 void WindowLogic::formShow(const std::vector<std::string>& arguments) {

@@ -13,7 +13,7 @@ class LogicTest : public ::testing::Test {
 protected:
     WindowLogic& open(std::vector<std::string> arguments = {},
                       const WindowBuild& build = kStandardBuild) {
-        WindowEnvironment environment;
+        LogicEnvironment environment;
         environment.settings = &store;
         environment.ports = [this](bool findAll) {
             lastFindAll = findAll;
