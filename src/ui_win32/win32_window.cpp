@@ -76,6 +76,7 @@ bool Win32Window::create(const std::vector<std::string>& arguments, int show) {
     createControls();
     logic_ = std::make_unique<WindowLogic>(*this, build_, env_);
     logic_->formShow(arguments);
+    collectLabelTexts();
     layout();
     centre();
     ::ShowWindow(window_, show);

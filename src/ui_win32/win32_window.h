@@ -12,6 +12,7 @@
 #include "window/window_logic.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ private:
     void centre();
     [[nodiscard]] int scaled(int units) const;
     [[nodiscard]] int textHeight(Control label, int width) const;
+    void collectLabelTexts();
     [[nodiscard]] HWND control(Control control) const;
 
     // Menus (win32_window_menus.cpp).
@@ -106,6 +108,7 @@ private:
     int defaultButton_ = 0;
     bool busyCursor_ = false;
     std::vector<MenuItem> menuItems_;
+    std::map<Control, std::vector<std::wstring>> labelTexts_; // what each label can show
     RegistrySettingsStore store_;
     WindowBuild build_;
     LogicEnvironment env_;

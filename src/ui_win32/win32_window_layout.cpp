@@ -1,12 +1,18 @@
 // The window's controls and their places. Places are in 96-dpi units of the
-// client area (313 x 262) and scaled for the monitor's dpi. A label whose
-// text needs more lines than its place has grows downwards, and so do the
-// rows below it and the window: no text is ever cut off.
+// client area (313 x 262) and scaled for the monitor's dpi. Each label gets
+// the height of the longest text it can show in this start's mode (the Qt
+// window's rule): one that needs more lines than its place has grows
+// downwards at the start, and so do the rows below it and the window. No
+// text is ever cut off, and nothing moves while a run changes the texts.
 
 #include "ui_win32/win32_window.h"
 
+#include "ui_win32/wide_text.h"
 #include "ui_win32/window_ids.h"
 
+#include "window/window_label_texts.h"
+
+#include <algorithm>
 #include <commctrl.h>
 
 namespace {
@@ -49,6 +55,26 @@ constexpr Place kPlaces[] = {
 
 bool Wraps(Kind kind) {
     return kind == Kind::Label || kind == Kind::BoldLabel;
+}
+
+// The labels' names, as the label texts know them.
+std::string_view ControlName(Control control) {
+    switch (control) {
+    case Control::userText1:
+        return "userText1";
+    case Control::userText2:
+        return "userText2";
+    case Control::lblConnect:
+        return "lblConnect";
+    case Control::commLabel:
+        return "commLabel";
+    case Control::statusText:
+        return "statusText";
+    case Control::newSN:
+        return "newSN";
+    default:
+        return "";
+    }
 }
 
 using DpiForWindow = UINT(WINAPI*)(HWND);
@@ -173,25 +199,48 @@ void Win32Window::applyFonts() {
     }
 }
 
-// The height `label` needs for its whole text, wrapped at `width` pixels.
+// The height `label` needs for the longest of its texts (the one it shows
+// and every one it can show), each wrapped at `width` pixels.
 int Win32Window::textHeight(Control label, int width) const {
     const HWND child = control(label);
-    const int length = ::GetWindowTextLengthW(child);
-    if (length == 0) {
-        return 0;
+    std::vector<std::wstring> texts;
+    std::wstring shown(static_cast<std::size_t>(::GetWindowTextLengthW(child)) + 1, L'\0');
+    shown.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(child, shown.data(), static_cast<int>(shown.size()))));
+    texts.push_back(shown);
+    if (const auto found = labelTexts_.find(label); found != labelTexts_.end()) {
+        texts.insert(texts.end(), found->second.begin(), found->second.end());
     }
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
     const HDC dc = ::GetDC(child);
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0));
     const HGDIOBJ previous = ::SelectObject(dc, font);
-    RECT box{0, 0, width, 0};
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
-                DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+    int height = 0;
+    for (const std::wstring& text : texts) {
+        RECT box{0, 0, width, 0};
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+                    DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+        height = std::max(height, static_cast<int>(box.bottom - box.top));
+    }
     ::SelectObject(dc, previous);
     ::ReleaseDC(child, dc);
-    return box.bottom - box.top;
+    return height;
+}
+
+// Every text each label can show in this start's mode, for the room it keeps.
+void Win32Window::collectLabelTexts() {
+    const WindowMode mode{build_, logic_->choices().repMode, logic_->choices().factoryMode};
+    labelTexts_.clear();
+    for (const LabelTexts& each :
+         WindowLabelTexts(mode, logic_->state().loader.imageName.c_str())) {
+        for (const Place& place : kPlaces) {
+            if (place.control != Control::Caption && Wraps(place.kind) &&
+                each.label == ControlName(place.control)) {
+                for (const std::string& text : each.texts) {
+                    labelTexts_[place.control].push_back(Wide(text));
+                }
+            }
+        }
+    }
 }
 
 void Win32Window::layout() {

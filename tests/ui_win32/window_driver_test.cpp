@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -26,6 +27,18 @@ std::string Environment(const char* name) {
 class WindowProgram : public ::testing::Test {
 protected:
     void SetUp() override { DeleteWindowOptions(); }
+
+    // quenbsl.exe with the simulated TCD on the port `variable` names as its
+    // remembered port; null when there is no such port or no window.
+    static std::unique_ptr<WindowDriver> OnSimulatedPort(const char* variable) {
+        const std::string port = Environment(variable);
+        if (port.empty()) {
+            return nullptr;
+        }
+        StoreRememberedPort(port);
+        auto program = std::make_unique<WindowDriver>(L"quenbsl.exe", L"");
+        return program->window() != nullptr ? std::move(program) : nullptr;
+    }
 
     // Closes the window as its title bar's box does and waits for the end.
     static void closeAndWait(WindowDriver& program) {
@@ -138,26 +151,23 @@ TEST_F(WindowProgram, AboutShowsTheProgramsFileVersion) {
 }
 
 TEST_F(WindowProgram, StartUpdatesTheInstrumentAndRefusesToCloseMeanwhile) {
-    const std::string port = Environment("QUEN_WINDOW_PORT");
-    ASSERT_FALSE(port.empty()) << "QUEN_WINDOW_PORT names no simulated TCD";
-    StoreRememberedPort(port);
-    WindowDriver program(L"quenbsl.exe", L"");
-    ASSERT_NE(program.window(), nullptr);
-    program.click(IDC_BTNSTART);
+    const auto program = OnSimulatedPort("QUEN_WINDOW_PORT");
+    ASSERT_NE(program, nullptr) << "no window on the simulated TCD of QUEN_WINDOW_PORT";
+    program->click(IDC_BTNSTART);
     ASSERT_TRUE(WindowDriver::waitFor(
-        [&] { return program.text(IDC_LBLCONNECT) == "Do NOT disconnect TCD until finished."; }));
-    EXPECT_FALSE(program.enabled(IDC_BTNSTART));
-    EXPECT_FALSE(program.enabled(IDC_BTNCLOSE));
-    EXPECT_FALSE(program.enabled(IDC_CBCOMMPORT));
+        [&] { return program->text(IDC_LBLCONNECT) == "Do NOT disconnect TCD until finished."; }));
+    EXPECT_FALSE(program->enabled(IDC_BTNSTART));
+    EXPECT_FALSE(program->enabled(IDC_BTNCLOSE));
+    EXPECT_FALSE(program->enabled(IDC_CBCOMMPORT));
 
     // Every close path is refused while the run goes on.
     for (const bool systemMenu : {false, true}) {
         if (systemMenu) {
-            program.systemClose();
+            program->systemClose();
         } else {
-            program.closeBox();
+            program->closeBox();
         }
-        const HWND box = program.waitForBox("Don't Quit Now!");
+        const HWND box = program->waitForBox("Don't Quit Now!");
         ASSERT_NE(box, nullptr) << "no refusal";
         EXPECT_EQ(WindowDriver::boxText(box).rfind("The TCD Firmware Updater is updating your "
                                                    "TCD!\nThis process should NOT be interrupted.",
@@ -166,40 +176,37 @@ TEST_F(WindowProgram, StartUpdatesTheInstrumentAndRefusesToCloseMeanwhile) {
             << WindowDriver::boxText(box);
         WindowDriver::answer(box, IDOK);
     }
-    EXPECT_NE(::IsWindow(program.window()), FALSE);
+    EXPECT_NE(::IsWindow(program->window()), FALSE);
 
     const std::regex success("Successfully updated firmware in [0-9]+ seconds\\.");
     ASSERT_TRUE(WindowDriver::waitFor(
-        [&] { return std::regex_match(program.text(IDC_STATUSTEXT), success); },
+        [&] { return std::regex_match(program->text(IDC_STATUSTEXT), success); },
         std::chrono::seconds(240)))
-        << program.text(IDC_STATUSTEXT);
-    EXPECT_TRUE(program.visible(IDC_STATUSTEXT));
-    EXPECT_TRUE(WindowDriver::waitFor([&] { return program.enabled(IDC_BTNCLOSE); }));
-    EXPECT_EQ(program.bar(), 100);
-    EXPECT_EQ(program.text(IDC_LBLCONNECT), "You may disconnect your TCD now.");
-    EXPECT_TRUE(program.enabled(IDC_BTNSTART));
-    EXPECT_TRUE(program.enabled(IDC_CBCOMMPORT));
-    EXPECT_EQ(program.clippedLabels(), std::vector<std::string>{});
-    closeAndWait(program);
+        << program->text(IDC_STATUSTEXT);
+    EXPECT_TRUE(program->visible(IDC_STATUSTEXT));
+    EXPECT_TRUE(WindowDriver::waitFor([&] { return program->enabled(IDC_BTNCLOSE); }));
+    EXPECT_EQ(program->bar(), 100);
+    EXPECT_EQ(program->text(IDC_LBLCONNECT), "You may disconnect your TCD now.");
+    EXPECT_TRUE(program->enabled(IDC_BTNSTART));
+    EXPECT_TRUE(program->enabled(IDC_CBCOMMPORT));
+    EXPECT_EQ(program->clippedLabels(), std::vector<std::string>{});
+    closeAndWait(*program);
 }
 
 TEST_F(WindowProgram, AFailedRunShowsItsBoxAndGivesTheControlsBack) {
-    const std::string port = Environment("QUEN_WINDOW_NO_LOADER_PORT");
-    ASSERT_FALSE(port.empty()) << "QUEN_WINDOW_NO_LOADER_PORT names no simulated TCD";
-    StoreRememberedPort(port);
-    WindowDriver program(L"quenbsl.exe", L"");
-    ASSERT_NE(program.window(), nullptr);
-    program.command(IDM_UPDATEFIRMWARE);
-    const HWND box = program.waitForBox("Firmware Loader Error", std::chrono::seconds(120));
+    const auto program = OnSimulatedPort("QUEN_WINDOW_NO_LOADER_PORT");
+    ASSERT_NE(program, nullptr) << "no window on the simulated TCD of QUEN_WINDOW_NO_LOADER_PORT";
+    program->command(IDM_UPDATEFIRMWARE);
+    const HWND box = program->waitForBox("Firmware Loader Error", std::chrono::seconds(120));
     ASSERT_NE(box, nullptr) << "no box for the missing loader";
     EXPECT_FALSE(WindowDriver::boxText(box).empty());
     WindowDriver::answer(box, IDOK);
-    ASSERT_TRUE(WindowDriver::waitFor([&] { return program.enabled(IDC_BTNCLOSE); }));
-    EXPECT_EQ(program.text(IDC_LBLCONNECT), "Connect TCD to computer comm port.");
-    EXPECT_FALSE(program.visible(IDC_STATUSTEXT));
-    EXPECT_EQ(program.bar(), 0);
-    EXPECT_TRUE(program.enabled(IDC_BTNSTART));
-    closeAndWait(program);
+    ASSERT_TRUE(WindowDriver::waitFor([&] { return program->enabled(IDC_BTNCLOSE); }));
+    EXPECT_EQ(program->text(IDC_LBLCONNECT), "Connect TCD to computer comm port.");
+    EXPECT_FALSE(program->visible(IDC_STATUSTEXT));
+    EXPECT_EQ(program->bar(), 0);
+    EXPECT_TRUE(program->enabled(IDC_BTNSTART));
+    closeAndWait(*program);
 }
 
 } // namespace
