@@ -37,9 +37,11 @@ if [ "$tsan" = 1 ]; then
         update_sim_tests window_run_tests | quiet_build
     echo "== tests (ThreadSanitizer)"
     # Any report fails its test. The suppressions name Qt's libraries only
-    # (the file says why).
+    # (the file says why). One test at a time: the sanitizer slows the
+    # simulator several times over, and two runs side by side would bring
+    # its answers near the protocol's time-outs.
     export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/ui/tsan_suppressions.txt"
-    ctest --test-dir build-tsan -j"$(nproc)" --output-on-failure -L threads | quiet_tests
+    ctest --test-dir build-tsan -j1 --output-on-failure -L threads | quiet_tests
     exit 0
 fi
 
