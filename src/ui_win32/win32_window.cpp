@@ -43,8 +43,9 @@ Win32Window::~Win32Window() {
             ::DestroyIcon(icon);
         }
     }
-    if (menuBar_ != nullptr && !::IsMenu(menuBar_)) {
-        menuBar_ = nullptr; // went with the window
+    // A menu that never got its window goes here; one that did went with it.
+    if (menuBar_ != nullptr && ::IsMenu(menuBar_) != 0 && postTarget_ == nullptr) {
+        ::DestroyMenu(menuBar_);
     }
 }
 
