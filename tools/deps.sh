@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing, and
-# any named on the command line (tools/test-windows.sh, tools/screenshot.sh).
+# any named on the command line (tools/test-windows.sh, tools/screenshot.sh,
+# tools/package.sh, tools/test-package.sh, and tools/fuzz.sh: clang with its
+# libFuzzer runtime, libclang-rt-14-dev, which clang only recommends).
 # Quiet, non-interactive and idempotent; nothing comes from anywhere but Debian.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format srecord
-          qt6-base-dev "$@")
+          qt6-base-dev man-db "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,7 +18,8 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 work=$(mktemp -d)
 pids=()
@@ -44,7 +45,7 @@ for _ in $(seq 50); do
 done
 
 source tools/sim_lib.sh
-start_sim "$out/host/bin/quenbsl-sim" "$work/sim" --type TCD --version 1.03 --next-version 1.04 \
+start_sim "build-release/bin/quenbsl-sim" "$work/sim" --type TCD --version 1.03 --next-version 1.04 \
     --pace
 pids+=("$sim_pid")
 ln -sfn "$sim_port" "$WINEPREFIX/dosdevices/com3"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build, tested here: cross-builds the libraries, quenbsl-cli.exe,
 # the window programs quenbsl.exe and quenbsl-sensor.exe and the unit tests
-# that need no POSIX peer with mingw-w64, and runs them under wine. The serial tests and quenbsl-cli.exe talk to the Linux simulator
-# through COM ports that wine maps onto its pseudo-terminals
+# that need no POSIX peer with mingw-w64, and runs them under wine. The serial
+# tests and quenbsl-cli.exe talk to the Linux simulator through COM ports that wine maps onto its pseudo-terminals
 # ($WINEPREFIX/dosdevices/comN -> /dev/pts/N): identify, identify --settings,
 # a full flash whose result srecord confirms, and the messages for a port that
 # does not exist and for a line that goes away. The window programs run on a
@@ -11,43 +11,24 @@
 # Start, the close refused meanwhile and a failed run.
 #
 # Installs what is missing from Debian; builds in build-windows/ (the native
-# simulator in build-windows/host/) with a throwaway wine prefix in
-# build-windows/wineprefix/.
+# simulator in build-release/, see tools/release_lib.sh) with a throwaway wine
+# prefix in build-windows/wineprefix/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/sim_lib.sh
+source tools/release_lib.sh
+source tools/wine_lib.sh
 
-bash tools/deps.sh g++-mingw-w64-x86-64-posix wine64 wine googletest xvfb fonts-wine
+bash tools/deps.sh "${windows_build_packages[@]}" wine64 wine xvfb fonts-wine
 
-out=build-windows
-host=$out/host
-jobs=$(nproc)
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+out=$windows_build
+host=$linux_build
 
 echo "== native simulator, firmware tool and quenbsl-cli"
-cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUEN_BUILD_TESTS=OFF \
-    -DQUEN_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$host" -j"$jobs" --target quenbsl-sim quen_embed_firmware quenbsl-cli
+build_linux_release quenbsl-sim quen_embed_firmware quenbsl-cli
 
 echo "== cross build for Windows (mingw-w64)"
-cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DQUEN_HOST_EMBED_FIRMWARE="$PWD/$host/bin/quen_embed_firmware" \
-    "${launcher[@]}" >/dev/null
-cmake --build "$out" -j"$jobs"
-
-# wine as CI has it: as root, no display, no input. No window driver is
-# loaded, and the mono and gecko installers are never offered.
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-export WINEPREFIX="$PWD/$out/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+build_windows_release
 
 work=$(mktemp -d)
 sims=()
@@ -57,28 +38,18 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    "$wineserver" -k 2>/dev/null || true
+    stop_wine
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 echo "== wine prefix"
-"$wineserver" -k >/dev/null 2>&1 || true # a server left by a run that was cut short
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-# One persistent server for every run below. wineboot also starts wine's own
-# services now, so that no test's output pipe is held open by them later.
-"$wineserver" -p >/dev/null 2>&1
-"$wine" wineboot -i </dev/null >/dev/null 2>&1
+start_wine_prefix "$PWD/$out/wineprefix"
 # wine's own fonts (Debian's fonts-wine) are not found where Debian puts
 # them; in the prefix's font folder the window gets its "MS Sans Serif" and
 # the frames their Marlett glyphs.
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 
-# map_port comN SIM_PORT: COMn reaches the simulator's pseudo-terminal.
-map_port() {
-    ln -sfn "$2" "$WINEPREFIX/dosdevices/$1"
-}
 # sim NAME ARGS...: a simulated instrument; sets sim_pid and sim_port.
 sim() {
     local name=$1 status=0

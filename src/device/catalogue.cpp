@@ -79,14 +79,11 @@ const TypeEntry& Entry(DeviceType type) {
     return index >= 0 && index < static_cast<int>(kTypes.size()) ? kTypes[index] : kTypes[0];
 }
 
-// The fields of "%s %d.%1d%1d" that a version text holds, read the way the
-// instruments' own tools read them.
+// The fields of "%s %d.%1d%1d" that a version text holds.
 struct VersionFields {
     int count = 0;
     std::string word;
-    std::uint32_t major = 0;
-    std::uint32_t minor = 0;
-    std::uint32_t sub = 0;
+    VersionDigits digits;
 };
 
 bool IsSpace(char c) {
@@ -102,9 +99,12 @@ void SkipSpace(std::string_view text, std::size_t& at) {
     }
 }
 
-// Reads a decimal integer of at most `width` digits (0: any), after white space
-// and an optional sign. Huge numbers wrap instead of overflowing.
-bool ReadNumber(std::string_view text, std::size_t& at, std::size_t width, std::uint32_t* value) {
+// Reads a decimal number of at most `width` characters (0: any), after white
+// space and, unless the width is 1, an optional sign. The value saturates just
+// above `limit`; a negative number other than 0 or a value above `limit` is
+// not read.
+bool ReadNumber(std::string_view text, std::size_t& at, std::size_t width, std::uint32_t limit,
+                std::uint32_t* value) {
     SkipSpace(text, at);
     bool negative = false;
     std::size_t used = 0;
@@ -114,16 +114,19 @@ bool ReadNumber(std::string_view text, std::size_t& at, std::size_t width, std::
         ++used;
     }
     const std::size_t first = at;
-    std::uint32_t number = 0;
+    std::uint64_t number = 0;
     while (at < text.size() && IsDigit(text[at]) && (width == 0 || used < width)) {
-        number = number * 10U + static_cast<std::uint32_t>(text[at] - '0');
+        number = number * 10U + static_cast<std::uint64_t>(text[at] - '0');
+        if (number > limit) {
+            number = std::uint64_t{limit} + 1U;
+        }
         ++at;
         ++used;
     }
-    if (at == first) {
+    if (at == first || number > limit || (negative && number != 0)) {
         return false;
     }
-    *value = negative ? 0U - number : number;
+    *value = static_cast<std::uint32_t>(number);
     return true;
 }
 
@@ -139,26 +142,36 @@ VersionFields ReadVersionFields(std::string_view text) {
         return fields;
     }
     fields.word = std::string(text.substr(wordStart, at - wordStart));
-    fields.count = 1;
-    if (!ReadNumber(text, at, 0, &fields.major)) {
-        return fields;
-    }
-    fields.count = 2;
-    if (at >= text.size() || text[at] != '.') {
-        return fields;
-    }
-    ++at;
-    if (!ReadNumber(text, at, 1, &fields.minor)) {
-        return fields;
-    }
-    fields.count = 3;
-    if (ReadNumber(text, at, 1, &fields.sub)) {
-        fields.count = 4;
-    }
+    fields.digits = ReadVersionDigits(text, at);
+    fields.count = 1 + fields.digits.count;
     return fields;
 }
 
 } // namespace
+
+VersionDigits ReadVersionDigits(std::string_view text, std::size_t at) {
+    VersionDigits digits;
+    if (!ReadNumber(text, at, 0, kVersionMajorMax, &digits.major)) {
+        return digits;
+    }
+    digits.count = 1;
+    if (at >= text.size() || text[at] != '.') {
+        return digits;
+    }
+    ++at;
+    if (!ReadNumber(text, at, 1, 9, &digits.minor)) {
+        return digits;
+    }
+    digits.count = 2;
+    if (ReadNumber(text, at, 1, 9, &digits.sub)) {
+        digits.count = 3;
+    }
+    return digits;
+}
+
+std::int32_t VersionNumber(const VersionDigits& digits) {
+    return static_cast<std::int32_t>(digits.major * 100U + digits.minor * 10U + digits.sub);
+}
 
 DeviceType DeviceTypeFromCode(std::string_view word) {
     for (int value = 1; value <= 15; ++value) {
@@ -249,7 +262,7 @@ int IdentifyDevice(const char* text, DeviceIdentity* identity) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     const DeviceType type = DeviceTypeFromCode(code);
-    const std::uint32_t version = fields.major * 100U + fields.minor * 10U + fields.sub;
+    const auto version = static_cast<std::uint32_t>(VersionNumber(fields.digits));
     SetDeviceIdentity(type, version, identity);
     identity->versionText.assign(versionText);
     return type == DeviceType::Unknown ? kIdentifyUnknown : 1;

@@ -95,6 +95,27 @@ const char* LoggerKindName(LoggerKind kind);
 // transmit, 8 CD transmit + two-way; any other number is unknown.
 const char* RadioModeName(int mode);
 
+// The numbers of a version "major.minor[sub]", read the way "%d.%1d%1d" reads
+// them; `count` says how many were read (0 to 3).
+struct VersionDigits {
+    int count = 0;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t sub = 0;
+};
+
+// Largest major number an instrument can report: its version number
+// major * 100 + minor * 10 + sub still fits a signed 32-bit field.
+inline constexpr std::uint32_t kVersionMajorMax = 21474835;
+
+// Reads the version that starts at `at` in `text` (after white space). A
+// negative major number or one above kVersionMajorMax is unreadable (count 0),
+// never a wrapped number.
+VersionDigits ReadVersionDigits(std::string_view text, std::size_t at);
+
+// major * 100 + minor * 10 + sub; never negative for digits read above.
+std::int32_t VersionNumber(const VersionDigits& digits);
+
 // Fills `identity` from the catalogue; a type outside 1 to 15 becomes Unknown.
 void SetDeviceIdentity(DeviceType type, std::uint32_t version, DeviceIdentity* identity);
 

@@ -72,7 +72,8 @@ void ClearIdentity(DeviceInfo& info) {
 }
 
 // Reads "WORD major.minor[third]" from the version line. False when fewer than
-// the word, the major and the minor number are there.
+// the word, the major and the minor number are there, or when the version lies
+// outside what an instrument can report.
 bool ParseVersionLine(DeviceInfo& info, std::string_view line) {
     char text[kVersionTextMax + 1] = {};
     const std::size_t n = line.size() < kVersionTextMax ? line.size() : kVersionTextMax;
@@ -80,13 +81,16 @@ bool ParseVersionLine(DeviceInfo& info, std::string_view line) {
     info.versionText.assign(std::string_view(text, n));
 
     char word[kVersionTextMax + 1] = {};
-    int major = 0;
-    int minor = 0;
-    int third = 0;
-    if (std::sscanf(text, "%20s %d.%1d%1d", word, &major, &minor, &third) < 3) {
+    int wordEnd = 0;
+    if (std::sscanf(text, "%20s%n", word, &wordEnd) < 1) {
         return false;
     }
-    info.firmwareVersion = major * 100 + minor * 10 + third;
+    const VersionDigits digits =
+        ReadVersionDigits(std::string_view(text, n), static_cast<std::size_t>(wordEnd));
+    if (digits.count < 2) {
+        return false;
+    }
+    info.firmwareVersion = VersionNumber(digits);
     info.newFirmware = 1;
     for (char* c = word; *c != '\0'; ++c) {
         *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
@@ -132,13 +136,11 @@ int ParseShowCommand(DeviceLink& link, FixedText<kDeviceNameSize>* nameOut) {
 
         char version[kVersionTextMax + 1] = {};
         const char* versionAt = After(page, "Version:");
-        int major = 0;
-        int minor = 0;
-        int third = 0;
-        if (versionAt != nullptr && std::sscanf(versionAt, "%20s", version) == 1 &&
-            std::sscanf(version, "%d.%1d%1d", &major, &minor, &third) == 3) {
+        const bool haveWord = versionAt != nullptr && std::sscanf(versionAt, "%20s", version) == 1;
+        const VersionDigits digits = haveWord ? ReadVersionDigits(version, 0) : VersionDigits{};
+        if (digits.count == 3) {
             info.versionText.assign(version);
-            info.firmwareVersion = major * 100 + minor * 10 + third;
+            info.firmwareVersion = VersionNumber(digits);
             if (info.firmwareVersion < kOldestShowVersion) {
                 return kDeviceNotSupported; // this old model is not supported
             }

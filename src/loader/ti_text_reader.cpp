@@ -10,6 +10,7 @@ constexpr std::uint32_t kVectorTop = 0xFFFF;
 constexpr std::uint32_t kAboveVectors = 0x10000;
 constexpr std::uint32_t kSkippedFrom = 0xFA00; // never programmed
 constexpr std::uint32_t kSkippedTo = 0xFDFF;
+constexpr std::uint32_t kLoaderAreaEnd = 0xFE00;   // where programmed flash resumes
 constexpr std::uint32_t kHighestAddress = 0xFFFFF; // five hex digits
 constexpr std::size_t kPieceMax = 16;              // characters of a line quoted in a message
 
@@ -28,8 +29,9 @@ int HexValue(char c) {
     return -1;
 }
 
+// Line ends are taken apart before; a vertical tab is no white space to srecord.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t' || c == '\f';
 }
 
 std::string_view Trim(std::string_view text) {
@@ -59,6 +61,7 @@ std::string Quote(std::string_view text) {
 struct Segment {
     std::uint32_t address = 0;
     std::size_t line = 0;
+    std::string_view header; // the "@" line, to name the segment
     std::string digits;
 
     [[nodiscard]] std::uint32_t end() const {
@@ -189,15 +192,17 @@ TiTextFault Reader::finishSegment() {
     inSegment_ = false;
     const Segment& s = segment_;
     const std::uint32_t end = s.end();
+    // Dropping such a segment whole would silently lose its bytes from 0xFE00 on.
+    if (s.address >= kSkippedFrom && s.address < kSkippedTo && end > kLoaderAreaEnd) {
+        return fail(TiTextFault::LoaderAreaOverrun, s.line, s.header);
+    }
     TiTextFault fault = TiTextFault::None;
     if (s.address >= kVectorBase && s.address <= kVectorTop) {
         vectorsSeen_ = true;
         fault = FillVectors(made_.vectors, s.address, s.digits);
     } else if (s.address < kVectorBase && end > kVectorBase) {
         vectorsSeen_ = true;
-        if (s.address < kSkippedFrom || s.address >= kSkippedTo) {
-            AppendSegment(made_.text, s.address, s.bytes(s.address, kVectorBase));
-        }
+        AppendSegment(made_.text, s.address, s.bytes(s.address, kVectorBase));
         const std::uint32_t vectorsEnd = std::min(end, kAboveVectors);
         fault = FillVectors(made_.vectors, kVectorBase, s.bytes(kVectorBase, vectorsEnd));
         if (fault == TiTextFault::None && end > kAboveVectors) {
@@ -233,12 +238,17 @@ TiTextFault Reader::finish() {
 TiTextFault Reader::read(std::string_view file) {
     std::size_t position = 0;
     for (std::size_t lineNumber = 1; position < file.size(); ++lineNumber) {
-        std::size_t lineEnd = file.find('\n', position);
+        // Lines end in LF, CR LF or a lone CR, as srecord reads them.
+        std::size_t lineEnd = file.find_first_of("\r\n", position);
         if (lineEnd == std::string_view::npos) {
             lineEnd = file.size();
         }
         const std::string_view line = Trim(file.substr(position, lineEnd - position));
         position = lineEnd + 1;
+        if (lineEnd < file.size() && file[lineEnd] == '\r' && position < file.size() &&
+            file[position] == '\n') {
+            ++position;
+        }
         if (line.empty()) {
             continue;
         }
@@ -250,7 +260,7 @@ TiTextFault Reader::read(std::string_view file) {
             if (const TiTextFault fault = finishSegment(); fault != TiTextFault::None) {
                 return fault;
             }
-            segment_ = Segment{0, lineNumber, {}};
+            segment_ = Segment{0, lineNumber, line, {}};
             if (const TiTextFault fault = ReadAddress(line.substr(1), &segment_.address);
                 fault != TiTextFault::None) {
                 return fail(fault, lineNumber, line);
@@ -264,6 +274,9 @@ TiTextFault Reader::read(std::string_view file) {
         std::string_view bad;
         if (!ReadBytes(line, segment_.digits, &bad)) {
             return fail(TiTextFault::BadByte, lineNumber, bad);
+        }
+        if (segment_.address + segment_.digits.size() / 2 > kHighestAddress + 1) {
+            return fail(TiTextFault::PastHighestAddress, lineNumber, line);
         }
     }
     return fail(inSegment_ || !read_.empty() ? TiTextFault::NoEndMark : TiTextFault::NoStartMark,
@@ -296,6 +309,11 @@ const char* TiTextFaultText(TiTextFault fault) {
         return "has no vector segment (0xFFE0..0xFFFF)";
     case TiTextFault::NoResetVector:
         return "sets no reset vector at 0xFFFE, so the firmware could not start";
+    case TiTextFault::LoaderAreaOverrun:
+        return "has a segment that starts in the loader's own area (0xFA00..0xFDFE) and runs on "
+               "past 0xFE00, so its bytes could not be programmed as written";
+    case TiTextFault::PastHighestAddress:
+        return "has data past 0xFFFFF, the highest address";
     case TiTextFault::TooBig:
         return "is larger than 8 MiB, far too big for a firmware file";
     }

@@ -17,17 +17,19 @@
 
 enum class TiTextFault {
     None,
-    NoStartMark,      // something other than white space before the first "@"
-    NoEndMark,        // no "q" in the file
-    BadAddress,       // no hex address after "@", or one above 0xFFFFF
-    TextAfterAddress, // more than the address on an "@" line
-    BadByte,          // data that is not two hex digits separated by white space
-    Overlap,          // a segment starts inside an earlier one
-    PartialVector,    // the vector segment ends in an incomplete word
-    VectorOutOfTable, // vector words beyond 0xFFFE, or an odd vector address
-    NoVectorSegment,  // nothing for 0xFFE0..0xFFFE
-    NoResetVector,    // the vectors leave 0xFFFE unset: the firmware could not start
-    TooBig,           // the file is larger than any firmware file can be
+    NoStartMark,        // something other than white space before the first "@"
+    NoEndMark,          // no "q" in the file
+    BadAddress,         // no hex address after "@", or one above 0xFFFFF
+    TextAfterAddress,   // more than the address on an "@" line
+    BadByte,            // data that is not two hex digits separated by white space
+    Overlap,            // a segment starts inside an earlier one
+    PartialVector,      // the vector segment ends in an incomplete word
+    VectorOutOfTable,   // vector words beyond 0xFFFE, or an odd vector address
+    NoVectorSegment,    // nothing for 0xFFE0..0xFFFE
+    NoResetVector,      // the vectors leave 0xFFFE unset: the firmware could not start
+    TooBig,             // the file is larger than any firmware file can be
+    LoaderAreaOverrun,  // a segment starting at 0xFA00..0xFDFE runs on past 0xFE00
+    PastHighestAddress, // data beyond 0xFFFFF
 };
 
 // A short English phrase that completes "the file ...", for log lines and messages.

@@ -5,6 +5,8 @@
 #include "profile/settings_file_format.h"
 #include "profile/settings_text.h"
 
+#include <algorithm>
+
 int AppendSensorSettings(const Sdi12Context& sdi, std::string* file) {
     // An address is a printable character; any other would not read back.
     if (static_cast<unsigned char>(sdi.address) < 0x20) {
@@ -23,14 +25,46 @@ int AppendSensorSettings(const Sdi12Context& sdi, std::string* file) {
                : kSettingsValueNotWritable;
 }
 
-int ReadSensorSettings(std::string_view text, Sdi12Context* sdi) {
+namespace {
+
+// The characters a sensor answers to: 0-9, A-Z and a-z.
+bool IsSdi12Address(std::int32_t code) {
+    return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+           (code >= 'a' && code <= 'z');
+}
+
+// "line N: key=..." for the line of `text` that holds `value`.
+std::string NameLine(std::string_view text, std::string_view value) {
+    const auto at = static_cast<std::size_t>(value.data() - text.data());
+    const std::size_t start = text.rfind('\n', at);
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    const std::size_t end = text.find_first_of("\r\n", at);
+    const std::string_view line =
+        text.substr(from, end == std::string_view::npos ? end : end - from);
+    const auto number =
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(from), '\n') + 1;
+    return "line " + std::to_string(number) + ": " + std::string(line.substr(0, 40));
+}
+
+} // namespace
+
+int ReadSensorSettings(std::string_view text, Sdi12Context* sdi, std::string* problem) {
     if (!SettingsHasTag(text, kSensorTag)) {
         return kSettingsWrongTag;
     }
     // Without the key the address stays as the sensor reported it.
     std::int32_t address = 0;
-    if (SettingsTakeNumber(text, "addressInt", &address)) {
-        sdi->address = static_cast<char>(address & 0xFF);
+    const bool haveAddress = SettingsTakeNumber(text, "addressInt", &address);
+    if (haveAddress && !IsSdi12Address(address)) {
+        if (problem != nullptr) {
+            *problem = NameLine(text, *SettingsValue(text, "addressInt")) +
+                       " holds no SDI-12 address (the character code of 0-9, A-Z or a-z); "
+                       "correct that line or delete the file";
+        }
+        return kSensorAddressUnreadable;
+    }
+    if (haveAddress) {
+        sdi->address = static_cast<char>(address);
     }
     SettingsTakeText(text, "calibration", sdi->calibration);
     return 1;

@@ -279,8 +279,15 @@ int ReadInfoFile(ProfileContext& context, const char* path) {
         context.heldMask = context.instrumentInfo.held;
         return read;
     }
-    case Family::Sensor:
-        return ReadSensorSettings(text, &context.sdi);
+    case Family::Sensor: {
+        std::string problem;
+        const int read = ReadSensorSettings(text, &context.sdi, &problem);
+        if (!problem.empty()) {
+            ErrorLogPrint(context.log, kLogError, kProfileModule,
+                          "ReadInfoFile refused settings file %s: %s", path, problem.c_str());
+        }
+        return read;
+    }
     default:
         return kSettingsNotHandled;
     }

@@ -4,10 +4,8 @@
 #include "transport/timing.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -49,10 +47,6 @@ void AskForLowLatency(SerialChannel& channel) {
     }
 }
 
-void PlainSleep(std::uint32_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 } // namespace
 
 PortHandle& PortHandle::operator=(PortHandle&& other) noexcept {
@@ -77,7 +71,7 @@ int QSOpen(SerialChannel& channel, const char* name, std::uint32_t baud) {
                       "QSOpen found port \"%d\" already open",
                       static_cast<int>(channel.portHandle.native()));
         QSClose(channel);
-        PlainSleep(100);
+        MsPollWait(100);
     }
     channel.portName.assign(name != nullptr ? name : "");
 
@@ -254,8 +248,8 @@ int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator) {
     if (channel.readBuffer == nullptr) {
         return kSerialNoBuffer;
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    // The program's one clock, so that a test can run it virtual.
+    const std::uint32_t start = MsClock();
     // The read-ahead buffer is refilled from its start: a wait that brings
     // nothing must not leave an earlier answer behind for QSRead.
     EmptyReadAhead(channel);
@@ -276,7 +270,7 @@ int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator) {
         } else {
             // A full buffer asks for nothing; pass one read interval so the
             // wait still ends on time instead of spinning.
-            PlainSleep(kReadIntervalMs);
+            MsPollWait(kReadIntervalMs);
         }
         if (count > 0) {
             fill += count;
@@ -291,8 +285,7 @@ int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator) {
             }
             continue; // arriving data never ends the wait on time
         }
-        elapsedMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        elapsedMs = MsClock() - start;
         if (elapsedMs > static_cast<long long>(msTimeout)) {
             ErrorLogPrint(channel.log, kLogTraffic, Module(channel),
                           "QSWait read %d bytes, but never found '%c' in %d ms",

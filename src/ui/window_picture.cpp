@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QPixmap ProgramPicture(int size) {
-    QPixmap picture(size, size);
+QImage ProgramImage(int size) {
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter paint(&picture);
     paint.setRenderHint(QPainter::Antialiasing);
@@ -31,5 +31,10 @@ QPixmap ProgramPicture(int size) {
     paint.setPen(QPen(QColor(0x2e, 0x6b, 0x1e), 1.5));
     paint.setBrush(QColor(0x5c, 0xb8, 0x3c));
     paint.drawPath(arrow);
+    paint.end();
     return picture;
+}
+
+QPixmap ProgramPicture(int size) {
+    return QPixmap::fromImage(ProgramImage(size));
 }

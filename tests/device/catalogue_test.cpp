@@ -27,6 +27,7 @@ TEST(Catalogue, IdentifyDeviceFromVersionTexts) {
         {"terro-te 1.3", 1, DeviceType::TERRO_TE, "Digital Sensor", 130, 1},
         {"VS4 10.12", 1, DeviceType::VS4, "Vapora 4", 1012, 1},
         {"  SM   2.10 extra", 1, DeviceType::SM, "Stomex Meter", 210, 1},
+        {"TCD 21474835.99", 1, DeviceType::TCD, "TCD", 2147483599, 1}, // the largest there is
         {"XYZ 2.00", -30, DeviceType::Unknown, "UNKNOWN", 200, 0},
         {"END 1.00", -30, DeviceType::Unknown, "UNKNOWN", 100, 0},
         {"UNKNOWN 1.00", -30, DeviceType::Unknown, "UNKNOWN", 100, 0},
@@ -43,10 +44,11 @@ TEST(Catalogue, IdentifyDeviceFromVersionTexts) {
     }
 }
 
+// A version beyond what an instrument can report is unreadable, never wrapped.
 TEST(Catalogue, UnreadableTextsLeaveTheRecordUntouched) {
     const std::string overlong = std::string(20, 'A') + " 1.04"; // longer than any code word
     for (const char* text : {"TCD1.04", "TCD 1 .04", "TCD x.04", "TCD 1.x4", "TCD .04", "TCD 1.-4",
-                             overlong.c_str()}) {
+                             "FC 42949673.0", "TCD 21474836.0", "TCD -1.00", overlong.c_str()}) {
         DeviceIdentity identity;
         SetDeviceIdentity(DeviceType::FC, 321, &identity);
         EXPECT_EQ(IdentifyDevice(text, &identity), -30) << text;

@@ -136,6 +136,8 @@ TEST_F(SessionTest, VerCommandFailuresClearTheIdentity) {
         // four attempts, so three garbled answers before them leave room.
         {"one-character answers", 1, {"zz\r>", "zz\r>", "zz\r>", "\r", ">", "\r"}, -30, 6},
         {"the word but no version", 1, {"KV30 x.y\r>"}, -30, 4},
+        {"a version too large to be one", 1, {"X 21474837.0\r>"}, -30, 4},
+        {"a negative version", 1, {"KV30 -21474837.0\r>"}, -30, 4},
         {"the prompt after an empty line", 1, {"\r>"}, -32, 4},
     };
     expectFailures(cases);
@@ -208,6 +210,8 @@ TEST_F(SessionTest, ShowPageCases) {
         {"too old a model", "\rID: OLD\rVersion: 1.05\rRadio: 0\rWake: 60\rResets: 1\r>", -13},
         {"no reset counter", "\rID: A\rVersion: 1.52\rRadio: 0\rWake: 60\r>", -30},
         {"no version", "\rID: A\rRadio: 0\rWake: 60\rResets: 1\r>", -30},
+        {"a version too large to be one",
+         "\rID: A\rVersion:22222222.11\rRadio: 0\rWake: 60\rResets: 1\r>", -30},
     };
     for (const Case& c : cases) {
         ScriptedInstrument instrument(Table({{"show", {c.page}}}));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -38,6 +39,10 @@ const std::map<TiTextFault, const char*> kOnlySrecordReads{
     {TiTextFault::Overlap, "srecord takes bytes written twice with the same value; the reader "
                            "refuses any overlap"},
     {TiTextFault::BadAddress, "srecord warns about addresses above 0xFFFFF but reads them"},
+    {TiTextFault::PastHighestAddress, "srecord reads data past 0xFFFFF; no instrument has it"},
+    {TiTextFault::LoaderAreaOverrun, "srecord reads any memory; the loader's own area is never "
+                                     "programmed, and dropping a segment that runs on out of it "
+                                     "would lose its bytes"},
 };
 
 // srecord's own TI-Text output: "@" lines and bytes of two digits, then "q".
@@ -122,59 +127,92 @@ std::string ValidFile(std::mt19937& random) {
     return file + "q" + lineEnd;
 }
 
+// How many files both readers took, and how many only srecord did.
+struct Tally {
+    int bothRead = 0;
+    int onlySrecord = 0;
+};
+
+// Reads `file` with both: what both read must be the same bytes, and a file
+// that only srecord reads must be a listed case.
+void Compare(const std::string& file, const TempDir& dir, Tally& tally) {
+    const std::string path = dir.file("image.txt");
+    const std::string out = dir.file("srecord.txt");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+    std::remove(out.c_str());
+    const bool srecordReads = RunSrecCat(path, "-o '" + out + "' -ti-txt");
+    TiTextImage image;
+    TiTextProblem problem;
+    const TiTextFault fault = ReadTiText(file, &image, &problem);
+
+    if (fault != TiTextFault::None) {
+        if (srecordReads) {
+            ++tally.onlySrecord;
+            EXPECT_EQ(kOnlySrecordReads.count(fault), 1U) << TiTextProblemText(problem);
+        }
+        return;
+    }
+    // Nothing the reader takes is refused by srecord.
+    ASSERT_TRUE(srecordReads);
+    ++tally.bothRead;
+    std::ifstream in(out);
+    const Memory srecord = ReadCanonical(std::string(std::istreambuf_iterator<char>(in), {}));
+    const Memory reader = ImageMemory(image);
+    for (const auto& [address, byte] : srecord) {
+        const auto mine = reader.find(address);
+        if (mine == reader.end()) {
+            // Segments that start in the loader's own area are never programmed.
+            EXPECT_TRUE(address >= kLoaderAreaFrom && address < kLoaderAreaTo) << address;
+        } else {
+            EXPECT_EQ(mine->second, byte) << "at 0x" << std::hex << address;
+        }
+    }
+    for (const auto& [address, byte] : reader) {
+        // Beyond srecord's bytes: the 0xFF that completes an odd last word, and vectors
+        // the file leaves unset.
+        if (srecord.count(address) == 0) {
+            EXPECT_EQ(byte, 0xFF) << "at 0x" << std::hex << address;
+        }
+    }
+}
+
 TEST(TiTextAgainstSrecord, SameBytesWhereBothReadAndListedReasonsWhereOnlyOneDoes) {
     std::mt19937 random(20260612);
     TempDir dir;
-    const std::string path = dir.file("image.txt");
-    const std::string out = dir.file("srecord.txt");
-    int bothRead = 0;
-    int onlySrecord = 0;
+    Tally tally;
     for (int round = 0; round < 160; ++round) {
         std::string file = ValidFile(random);
         if (round % 2 == 1) {
             file = MutateTiText(file, random, 3);
         }
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
-        std::remove(out.c_str());
-        const bool srecordReads = RunSrecCat(path, "-o '" + out + "' -ti-txt");
-        TiTextImage image;
-        TiTextProblem problem;
-        const TiTextFault fault = ReadTiText(file, &image, &problem);
         SCOPED_TRACE("round " + std::to_string(round) + ":\n" + file);
-
-        if (fault != TiTextFault::None) {
-            if (srecordReads) {
-                ++onlySrecord;
-                EXPECT_EQ(kOnlySrecordReads.count(fault), 1U) << TiTextProblemText(problem);
-            }
-            continue;
-        }
-        // Nothing the reader takes is refused by srecord.
-        ASSERT_TRUE(srecordReads);
-        ++bothRead;
-        std::ifstream in(out);
-        const Memory srecord = ReadCanonical(std::string(std::istreambuf_iterator<char>(in), {}));
-        const Memory reader = ImageMemory(image);
-        for (const auto& [address, byte] : srecord) {
-            const auto mine = reader.find(address);
-            if (mine == reader.end()) {
-                // Segments that start in the loader's own area are never programmed.
-                EXPECT_TRUE(address >= kLoaderAreaFrom && address < kVectorBase) << address;
-            } else {
-                EXPECT_EQ(mine->second, byte) << "at 0x" << std::hex << address;
-            }
-        }
-        for (const auto& [address, byte] : reader) {
-            // Beyond srecord's bytes: the 0xFF that completes an odd last word, and vectors
-            // the file leaves unset.
-            if (srecord.count(address) == 0) {
-                EXPECT_EQ(byte, 0xFF) << "at 0x" << std::hex << address;
-            }
-        }
+        Compare(file, dir, tally);
     }
     // Both kinds of file occur, so the comparison means something.
-    EXPECT_GT(bothRead, 60);
-    EXPECT_GT(onlySrecord, 10);
+    EXPECT_GT(tally.bothRead, 60);
+    EXPECT_GT(tally.onlySrecord, 10);
+}
+
+// The fuzzers' seeds and every input that ever found a fault in the reader.
+TEST(TiTextAgainstSrecord, TheFuzzInputsToo) {
+    TempDir dir;
+    Tally tally;
+    int files = 0;
+    for (const char* folder : {"corpus/ti_text", "regressions/ti_text"}) {
+        const std::filesystem::path inputs = std::filesystem::path(QUEN_FUZZ_DIR) / folder;
+        if (!std::filesystem::is_directory(inputs)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(inputs)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string file{std::istreambuf_iterator<char>(in), {}};
+            SCOPED_TRACE(entry.path().string());
+            Compare(file, dir, tally);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 20);
+    EXPECT_GT(tally.bothRead, 5);
 }
 
 } // namespace

@@ -116,8 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         // the vectors arrive as one segment.
         ImageCase{"CodeRunningIntoTheVectors", "@FFDC\nAA BB CC DD\n" + kVectors.substr(6) + "q", 1,
                   "@0FFDCBBAADDCC"},
-        ImageCase{"LoaderAreaRunningIntoTheVectorsKeepsOnlyTheVectors",
-                  "@FDFE\n" + Times("11 ", 0x1E2) + "\n" + kVectors.substr(6) + "q", 1, ""},
+        ImageCase{"LoaderAreaSegmentEndingAtFE00IsSkipped", "@FDFE\n01 02\n" + kVectors + "q", 1,
+                  ""},
+        ImageCase{"LoneCrLines", "@1200\rB2 40\r@FFFE\r00 12\rq\r", 1, "@0120040B2"},
+        ImageCase{"LastByteAtFFFFF", "@FFFFF\n01\n" + kVectors + "q", 1, "@FFFFFFF01"},
         ImageCase{"NoAtFirst", "x @1200\n01 02\n" + kVectors + "q", -100, ""},
         ImageCase{"NoEndMark", "@1200\n01 02\n" + kVectors, -100, ""},
         ImageCase{"EmptyFile", "", -100, ""},
@@ -187,7 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TiTextFault::NoResetVector, 0, ""},
         RefusalCase{"NoEndMark", "@1200\n01\n" + kVectors, TiTextFault::NoEndMark, 0, ""},
         RefusalCase{"OnlyBlanks", " \n\n", TiTextFault::NoStartMark, 0, ""},
-        RefusalCase{"NoVectors", "@1200\n01\nq", TiTextFault::NoVectorSegment, 0, ""}),
+        RefusalCase{"NoVectors", "@1200\n01\nq", TiTextFault::NoVectorSegment, 0, ""},
+        // srecord refuses a vertical tab; so does the reader.
+        RefusalCase{"VerticalTabIsNoWhiteSpace", "@1200\n01\v02\n" + kVectors + "q",
+                    TiTextFault::BadByte, 2, "01?02"},
+        // Its bytes from 0xFE00 on would be lost if the segment were skipped whole.
+        RefusalCase{"LoaderAreaSegmentRunningPastFE00", "@FDFE\n01 02 03\n" + kVectors + "q",
+                    TiTextFault::LoaderAreaOverrun, 1, "@FDFE"},
+        RefusalCase{"LoaderAreaRunningIntoTheVectors",
+                    "@FDFE\n" + Times("11 ", 0x1E2) + "\n" + kVectors.substr(6) + "q",
+                    TiTextFault::LoaderAreaOverrun, 1, "@FDFE"},
+        RefusalCase{"DataPastFFFFF", "@FFFFF\n01 02\n" + kVectors + "q",
+                    TiTextFault::PastHighestAddress, 2, "01 02"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TiTextProblem, TextNamesTheLineAndQuotesOnlyPrintableCharacters) {

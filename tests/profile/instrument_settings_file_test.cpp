@@ -109,8 +109,8 @@ TEST(SensorSettingsFile, WritesTheGoldenBytesAndReadsTheAddressAndCalibrationBac
 
     Sdi12Context without;
     without.address = '7';
-    ASSERT_EQ(ReadSensorSettings("type=\"TERRO-TE\"\r\naddressInt=\"308\"\r\n", &without), 1);
-    EXPECT_EQ(without.address, '4') << "the low byte of 308";
+    ASSERT_EQ(ReadSensorSettings("type=\"TERRO-TE\"\r\naddressInt=\"122\"\r\n", &without), 1);
+    EXPECT_EQ(without.address, 'z');
     EXPECT_TRUE(without.calibration.empty());
     without.address = '7';
     ASSERT_EQ(ReadSensorSettings("type=\"TERRO-TE\"\r\n", &without), 1);
@@ -119,6 +119,34 @@ TEST(SensorSettingsFile, WritesTheGoldenBytesAndReadsTheAddressAndCalibrationBac
 
     sdi.calibration.assign("1\r\n2");
     EXPECT_EQ(AppendSensorSettings(sdi, &file), kSettingsValueNotWritable);
+}
+
+// An address outside the SDI-12 address characters is refused, never cut to
+// its low byte: "0" made a NUL address, "-207" and "308" passed as '1' and '4'.
+TEST(SensorSettingsFile, RefusesAnAddressNoSensorAnswersToNamingTheLine) {
+    for (const char* value : {"0", "-207", "308", "47", "58", "64", "91", "96", "123", "x"}) {
+        Sdi12Context sdi;
+        sdi.address = '7';
+        sdi.calibration.assign("kept");
+        const std::string file = std::string("type=\"TERRO-TE\"\r\naddressInt=\"") + value +
+                                 "\"\r\ncalibration=\"1 2\"\r\n";
+        std::string problem;
+        EXPECT_EQ(ReadSensorSettings(file, &sdi, &problem), -11) << value;
+        EXPECT_EQ(sdi.address, '7') << value;
+        EXPECT_EQ(sdi.calibration, "kept") << value;
+        EXPECT_EQ(problem, std::string("line 2: addressInt=\"") + value +
+                               "\" holds no SDI-12 address (the character code of 0-9, A-Z or "
+                               "a-z); correct that line or delete the file")
+            << value;
+    }
+    for (const char* value : {"48", "57", "65", "90", "97", "122"}) {
+        Sdi12Context sdi;
+        EXPECT_EQ(ReadSensorSettings(
+                      std::string("type=\"TERRO-TE\"\naddressInt=\"") + value + "\"\n", &sdi),
+                  1)
+            << value;
+        EXPECT_EQ(sdi.address, std::stoi(value)) << value;
+    }
 }
 
 } // namespace
