@@ -34,11 +34,11 @@ work=$(mktemp -d)
 sims=()
 xvfb_pid=""
 cleanup() {
+    stop_wine # before the display its windows are on
     for pid in "${sims[@]}" $xvfb_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    stop_wine
     rm -rf "$work"
 }
 trap cleanup EXIT
