@@ -31,7 +31,7 @@ quiet_tests() {
 
 if [ "$tsan" = 1 ]; then
     echo "== build (ThreadSanitizer)"
-    cmake -S . -B build-tsan -G Ninja -DQUEN_TSAN=ON -DQUEN_BUILD_BENCH=OFF \
+    cmake -S . -B build-tsan -G Ninja -DQUEN_TSAN=ON -DQUEN_WERROR=ON -DQUEN_BUILD_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build build-tsan -j"$(nproc)" --target ui_tests ui_fit_tests update_tests \
         update_sim_tests window_run_tests | quiet_build
@@ -39,9 +39,12 @@ if [ "$tsan" = 1 ]; then
     # Any report fails its test. The suppressions name Qt's libraries only
     # (the file says why). One test at a time: the sanitizer slows the
     # simulator several times over, and two runs side by side would bring
-    # its answers near the protocol's time-outs.
+    # its answers near the protocol's time-outs. The fault matrix is left to
+    # the AddressSanitizer build (bash tools/test.sh): its line drops are
+    # timed against the simulator's restart, which the slowdown moves (it
+    # then fails without any report).
     export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/ui/tsan_suppressions.txt"
-    ctest --test-dir build-tsan -j1 --output-on-failure -L threads | quiet_tests
+    ctest --test-dir build-tsan -j1 --output-on-failure -L threads -E FaultMatrix | quiet_tests
     exit 0
 fi
 
@@ -51,8 +54,7 @@ mapfile -t sources < <(git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*
 clang-format --dry-run --Werror "${sources[@]}"
 
 echo "== build (sanitizers on)"
-cmake -S . -B build-test -G Ninja -DQUEN_SANITIZE=ON -DQUEN_WERROR=ON -DCMAKE_BUILD_TYPE=Debug \
-    >/dev/null
+cmake -S . -B build-test -G Ninja -DQUEN_SANITIZE=ON -DQUEN_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-test -j"$(nproc)" | quiet_build
 
 echo "== tests"

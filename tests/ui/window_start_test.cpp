@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"Factory", {"-factory"}, true, true},
                       StartCase{"CapitalFactoryIsIgnored", {"-Factory"}, false, false},
                       StartCase{"OtherArgumentsAreIgnored", {"-x", "rep"}, false, false}),
-    [](const ::testing::TestParamInfo<StartCase>& each) { return each.param.name; });
+    [](const ::testing::TestParamInfo<StartCase>& test) { return test.param.name; });
 
 TEST_F(WindowTest, StartsWithTheTextsOfTheBuildsInstrument) {
     ports = {NamedPort("/dev/ttyS0")};
