@@ -431,11 +431,16 @@ void MainWindow::closeWindow() {
 }
 
 // The run's calls go through a queue of ours, served as soon as the window's
-// event loop comes round.
+// event loop comes round. The wake-up names the slot rather than carrying a
+// function: nothing of ours is made in the run's thread and freed in the
+// window's behind Qt's back, where a race checker could not see the order.
 void MainWindow::post(std::function<void()> call) {
     requests_.post(std::move(call), false);
-    QMetaObject::invokeMethod(
-        this, [this] { requests_.serve(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "serveRequests", Qt::QueuedConnection);
+}
+
+void MainWindow::serveRequests() {
+    requests_.serve();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

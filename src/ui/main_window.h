@@ -77,6 +77,10 @@ signals:
     // After a run has ended and its thread is gone.
     void runFinished();
 
+private slots:
+    // Runs the run's calls queued so far.
+    void serveRequests();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
