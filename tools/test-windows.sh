@@ -206,6 +206,15 @@ else
     failures=$((failures + 1))
 fi
 sed 's/^/    /' "$work/options.txt"
+# The history copy of the settings the window's run saved is in the data
+# folder's history, not in the folder the program was started from.
+if [ ! -e history ] &&
+    find "$WINEPREFIX/drive_c/users" -path '*/Quenta/QuenBSL/history/TCD TCD-4711 *' | grep -q .; then
+    echo "ok: the run's settings history is in %APPDATA%\\Quenta\\QuenBSL\\history"
+else
+    echo "FAILED: the run's settings history is not in %APPDATA%\\Quenta\\QuenBSL\\history"
+    failures=$((failures + 1))
+fi
 # The window's update left the simulated TCD on 1.04 with its name and number.
 check "the TCD the window updated" 0 "1\.04" identify --port COM9
 check "its name and serial number kept" 0 "ROOFTOP" identify --port COM9 --settings
