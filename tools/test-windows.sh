@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The Windows build, tested here: cross-builds the libraries, quenbsl-cli.exe
-# and the unit tests that need no POSIX peer with mingw-w64, and runs them
-# under wine. The serial tests and quenbsl-cli.exe talk to the Linux simulator
-# through COM ports that wine maps onto its pseudo-terminals
+# The Windows build, tested here: cross-builds the libraries, quenbsl-cli.exe,
+# the window programs quenbsl.exe and quenbsl-sensor.exe and the unit tests
+# that need no POSIX peer with mingw-w64, and runs them under wine. The serial
+# tests and quenbsl-cli.exe talk to the Linux simulator through COM ports that wine maps onto its pseudo-terminals
 # ($WINEPREFIX/dosdevices/comN -> /dev/pts/N): identify, identify --settings,
 # a full flash whose result srecord confirms, and the messages for a port that
-# does not exist and for a line that goes away.
+# does not exist and for a line that goes away. The window programs run on a
+# virtual X display (Xvfb), driven by window messages from another Windows
+# program: start-up, the options in the registry, a whole update through
+# Start, the close refused meanwhile and a failed run.
 #
 # Installs what is missing from Debian; builds in build-windows/ (the native
 # simulator in build-release/, see tools/release_lib.sh) with a throwaway wine
@@ -16,7 +19,7 @@ source tools/sim_lib.sh
 source tools/release_lib.sh
 source tools/wine_lib.sh
 
-bash tools/deps.sh "${windows_build_packages[@]}" wine64 wine
+bash tools/deps.sh "${windows_build_packages[@]}" wine64 wine xvfb fonts-wine
 
 out=$windows_build
 host=$linux_build
@@ -29,18 +32,23 @@ build_windows_release
 
 work=$(mktemp -d)
 sims=()
+xvfb_pid=""
 cleanup() {
-    for pid in "${sims[@]}"; do
+    stop_wine # before the display its windows are on
+    for pid in "${sims[@]}" $xvfb_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    stop_wine
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 echo "== wine prefix"
 start_wine_prefix "$PWD/$out/wineprefix"
+# wine's own fonts (Debian's fonts-wine) are not found where Debian puts
+# them; in the prefix's font folder the window gets its "MS Sans Serif" and
+# the frames their Marlett glyphs.
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 
 # sim NAME ARGS...: a simulated instrument; sets sim_pid and sim_port.
 sim() {
@@ -153,6 +161,71 @@ fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures quenbsl-cli.exe check(s) failed"
+    exit 1
+fi
+
+echo "== the window programs on a virtual display"
+# A window needs wine's X11 driver, which a wine server started without a
+# display does not give: the server is started again with one.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+"$wineserver" -p >/dev/null 2>&1
+# wine's services start now, with no test's output pipe to hold open.
+"$wine" wineboot </dev/null >/dev/null 2>&1
+
+sim window-run --type TCD --version 1.03 --next-version 1.04 --setting name=ROOFTOP \
+    --setting sn=TCD-4711
+map_port com9 "$sim_port"
+sim window-no-loader --type TCD --version 1.03 --fault no-loader
+map_port com10 "$sim_port"
+# The window offers the ports of QUENBSL_PORTS besides those the system lists.
+QUENBSL_PORTS="COM9:COM10" QUEN_WINDOW_PORT=COM9 QUEN_WINDOW_NO_LOADER_PORT=COM10 \
+    "$wine" "$out/tests/window_driver_tests.exe" </dev/null
+# Last, the options test once more: its windows leave both flags changed.
+QUENBSL_PORTS="COM9:COM10" QUEN_WINDOW_PORT=COM9 "$wine" "$out/tests/window_driver_tests.exe" \
+    --gtest_filter='*KeepsItsOptions*' </dev/null >"$work/options-test.txt" 2>&1 ||
+    { cat "$work/options-test.txt"; exit 1; }
+
+# The options the last window wrote at its close, as the registry has them.
+"$wine" reg query 'HKCU\Software\Quenta Devices, Inc\QuenBSL' </dev/null 2>/dev/null |
+    tr -d '\r' >"$work/options.txt" || true
+if grep -Eq 'FindAllComms +REG_DWORD +0x1' "$work/options.txt" &&
+    grep -Eq 'VerboseLog +REG_DWORD +0x0' "$work/options.txt" &&
+    grep -Eq 'CommPort +REG_SZ +COM9' "$work/options.txt"; then
+    echo "ok: wine reg query shows the window's options:"
+else
+    echo "FAILED: the window's options are not in the registry as written:"
+    failures=$((failures + 1))
+fi
+sed 's/^/    /' "$work/options.txt"
+# The history copy of the settings the window's run saved is in the data
+# folder's history, not in the folder the program was started from.
+if [ ! -e history ] &&
+    find "$WINEPREFIX/drive_c/users" -path '*/Quenta/QuenBSL/history/TCD TCD-4711 *' | grep -q .; then
+    echo "ok: the run's settings history is in %APPDATA%\\Quenta\\QuenBSL\\history"
+else
+    echo "FAILED: the run's settings history is not in %APPDATA%\\Quenta\\QuenBSL\\history"
+    failures=$((failures + 1))
+fi
+# The window's update left the simulated TCD on 1.04 with its name and number.
+check "the TCD the window updated" 0 "1\.04" identify --port COM9
+check "its name and serial number kept" 0 "ROOFTOP" identify --port COM9 --settings
+grep -q "TCD-4711" "$work/cli.txt" || {
+    echo "FAILED: the serial number TCD-4711 is gone:"
+    sed 's/^/    /' "$work/cli.txt"
+    failures=$((failures + 1))
+}
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures Windows check(s) failed"
     exit 1
 fi
 echo "All Windows checks passed."

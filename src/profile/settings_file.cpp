@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -139,10 +140,11 @@ std::string_view HeldSerial(const ProfileContext& context) {
     }
 }
 
+// The folder of `path` with the system's separators (a Windows path has
+// backslashes).
 std::string FolderOf(const char* path) {
-    const std::string text(path);
-    const std::size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string(".") : text.substr(0, slash + 1);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
 }
 
 // Keeps the history copy of what was just saved; its failure is logged, the

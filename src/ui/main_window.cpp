@@ -3,9 +3,12 @@
 #include "ui/port_combo_box.h"
 #include "ui/window_picture.h"
 
-#include "update/run_control.h"
+#include "sdi12/sdi12_context.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +22,6 @@
 namespace {
 
 constexpr int kPictureSize = 48;
-constexpr int kRequestIntervalMs = 10; // how often a run's requests are served
 constexpr int kSerialNumberMax = 15;
 
 // A label wraps onto further lines rather than being cut off; where it has
@@ -50,7 +52,7 @@ MainWindow::MainWindow(const WindowBuild& build, const QStringList& arguments,
                        WindowEnvironment env, QWidget* parent)
     : QMainWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      build_(build), env_(std::move(env)) {
+      build_(build), env_(std::move(env)), store_(env_.settingsPath) {
     setObjectName(QStringLiteral("frmMain"));
     buildControls();
     buildMenus();
@@ -58,23 +60,39 @@ MainWindow::MainWindow(const WindowBuild& build, const QStringList& arguments,
     for (QTimer* timer : {&timerEraseWarn_, &timerStart_, &timerConstructorErrors_}) {
         timer->setSingleShot(true);
     }
-    timerEraseWarn_.setInterval(500);
-    timerStart_.setInterval(100);
-    timerConstructorErrors_.setInterval(100);
-    connect(&timerEraseWarn_, &QTimer::timeout, this, &MainWindow::timerEraseWarnTimer);
-    connect(&timerStart_, &QTimer::timeout, this, &MainWindow::timerStartTimer);
+    timerEraseWarn_.setInterval(static_cast<int>(TimerIntervalMs(WindowTimer::EraseWarn)));
+    timerStart_.setInterval(static_cast<int>(TimerIntervalMs(WindowTimer::Start)));
+    timerConstructorErrors_.setInterval(
+        static_cast<int>(TimerIntervalMs(WindowTimer::ConstructorErrors)));
+    connect(&timerEraseWarn_, &QTimer::timeout, this,
+            [this] { logic_->timerFired(WindowTimer::EraseWarn); });
+    connect(&timerStart_, &QTimer::timeout, this,
+            [this] { logic_->timerFired(WindowTimer::Start); });
     connect(&timerConstructorErrors_, &QTimer::timeout, this,
-            &MainWindow::timerConstructorErrorsTimer);
-    requestTimer_.setInterval(kRequestIntervalMs);
-    connect(&requestTimer_, &QTimer::timeout, this, [this] { requests_.serve(); });
-    formShow(arguments);
+            [this] { logic_->timerFired(WindowTimer::ConstructorErrors); });
+
+    LogicEnvironment logic;
+    logic.settings = &store_;
+    logic.ports = env_.ports;
+    logic.dataFolder = env_.dataFolder.empty() ? WindowDataFolder() : env_.dataFolder;
+    logic.sleep = env_.sleep;
+    logic.fileVersion = QUEN_VERSION;
+    logic.runFinished = [this](bool) { emit runFinished(); };
+    logic_ = std::make_unique<WindowLogic>(*this, build_, std::move(logic));
+    std::vector<std::string> words;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        words.push_back(arguments[i].toStdString());
+    }
+    logic_->formShow(words);
     fixSize();
     centreOnScreen();
 }
 
 MainWindow::~MainWindow() {
-    seeRunToItsEnd();
-    formClose();
+    logic_.reset();
+    if (busyCursor_) {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void MainWindow::buildControls() {
@@ -141,9 +159,11 @@ void MainWindow::buildControls() {
     column->addStretch(1);
     column->addLayout(buttons);
 
-    connect(cbCommPort_, &PortComboBox::aboutToOpen, this, &MainWindow::cbCommPortDropDown);
-    connect(cbCommPort_, &QComboBox::activated, this, &MainWindow::cbCommPortChange);
-    connect(btnStart_, &QPushButton::clicked, this, &MainWindow::btnStartClick);
+    connect(cbCommPort_, &PortComboBox::aboutToOpen, this,
+            [this] { logic_->cbCommPortDropDown(); });
+    connect(cbCommPort_, &QComboBox::activated, this,
+            [this](int index) { logic_->cbCommPortChange(index); });
+    connect(btnStart_, &QPushButton::clicked, this, [this] { logic_->btnStartClick(); });
     connect(btnClose_, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -181,20 +201,23 @@ void MainWindow::buildMenus() {
     help->addSeparator();
     about1_ = Item(help, "About1", "&About...");
 
-    connect(openFirmwareFile1_, &QAction::triggered, this, &MainWindow::openFirmwareFile1Click);
-    connect(updateFirmware1_, &QAction::triggered, this, &MainWindow::btnStartClick);
+    const std::pair<QAction*, void (WindowLogic::*)()> handlers[] = {
+        {openFirmwareFile1_, &WindowLogic::openFirmwareFile1Click},
+        {updateFirmware1_, &WindowLogic::btnStartClick},
+        {verboseErrorFile1_, &WindowLogic::verboseErrorFile1Click},
+        {forceFindAllCommPorts1_, &WindowLogic::forceFindAllCommPorts1Click},
+        {dontEraseData1_, &WindowLogic::dontEraseData1Click},
+        {promptforSerialNumber1_, &WindowLogic::promptforSerialNumber1Click},
+        {help2_, &WindowLogic::help2Click},
+        {about1_, &WindowLogic::about1Click},
+    };
+    for (const auto& [item, handler] : handlers) {
+        connect(item, &QAction::triggered, this,
+                [this, handler = handler] { (logic_.get()->*handler)(); });
+    }
     connect(exit1_, &QAction::triggered, this, &QWidget::close);
-    connect(verboseErrorFile1_, &QAction::triggered, this, &MainWindow::verboseErrorFile1Click);
-    connect(forceFindAllCommPorts1_, &QAction::triggered, this,
-            [this](bool checked) { findAllComms_ = checked; });
-    connect(dontEraseData1_, &QAction::triggered, this,
-            [this](bool checked) { choices_.dontEraseData = checked; });
-    connect(promptforSerialNumber1_, &QAction::triggered, this,
-            &MainWindow::promptforSerialNumber1Click);
-    connect(n4TR1_, &QAction::triggered, this, [this] { chooseSensorType(122); });
-    connect(txtm1_, &QAction::triggered, this, [this] { chooseSensorType(125); });
-    connect(help2_, &QAction::triggered, this, &MainWindow::help2Click);
-    connect(about1_, &QAction::triggered, this, &MainWindow::about1Click);
+    connect(n4TR1_, &QAction::triggered, this, [this] { logic_->chooseSensorType(kSensor4TR); });
+    connect(txtm1_, &QAction::triggered, this, [this] { logic_->chooseSensorType(kSensorTXTM); });
 }
 
 // A main window has no default and cancel buttons of its own: Enter presses
@@ -221,42 +244,207 @@ void MainWindow::makeDefault(QPushButton* button) {
     defaultButton_ = button;
 }
 
-// While the window goes away under a run, nobody is left to read a box: the
-// run has been asked to stop, and a question is answered Cancel, which never
-// lets a run go on.
-void MainWindow::showNotice(const QString& text, const QString& title, NoticeKind kind) {
-    if (closing_) {
-        return;
+QWidget* MainWindow::widget(Control control) const {
+    switch (control) {
+    case Control::userText1:
+        return userText1_;
+    case Control::userText2:
+        return userText2_;
+    case Control::lblConnect:
+        return lblConnect_;
+    case Control::commLabel:
+        return commLabel_;
+    case Control::cbCommPort:
+        return cbCommPort_;
+    case Control::statusText:
+        return statusText_;
+    case Control::newSN:
+        return newSN_;
+    case Control::newSNstr:
+        return newSNstr_;
+    case Control::btnClose:
+        return btnClose_;
+    case Control::btnStart:
+        return btnStart_;
+    default:
+        return nullptr;
     }
-    env_.boxes->notice(this, text, title, kind);
 }
 
-bool MainWindow::askQuestion(const QString& text, const QString& title) {
-    if (closing_) {
-        return false;
+QAction* MainWindow::action(Control control) const {
+    switch (control) {
+    case Control::OpenFirmwareFile1:
+        return openFirmwareFile1_;
+    case Control::UpdateFirmware1:
+        return updateFirmware1_;
+    case Control::Exit1:
+        return exit1_;
+    case Control::VerboseErrorFile1:
+        return verboseErrorFile1_;
+    case Control::ForceFindAllCommPorts1:
+        return forceFindAllCommPorts1_;
+    case Control::DontEraseData1:
+        return dontEraseData1_;
+    case Control::PromptforSerialNumber1:
+        return promptforSerialNumber1_;
+    case Control::N3:
+        return n3_;
+    case Control::Set1:
+        return set1_;
+    case Control::N4TR1:
+        return n4TR1_;
+    case Control::TXTM1:
+        return txtm1_;
+    case Control::Help2:
+        return help2_;
+    case Control::About1:
+        return about1_;
+    default:
+        return nullptr;
     }
-    return env_.boxes->ask(this, text, title);
 }
 
-void MainWindow::showStatus(const QString& text) {
-    statusText_->setText(text);
-    statusText_->show();
+void MainWindow::setText(Control control, std::string_view text) {
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (control == Control::Caption) {
+        setWindowTitle(shown);
+    } else if (QAction* item = action(control); item != nullptr) {
+        item->setText(shown);
+    } else if (control == Control::newSNstr) {
+        newSNstr_->setText(shown);
+    } else if (auto* label = qobject_cast<QLabel*>(widget(control)); label != nullptr) {
+        label->setText(shown);
+    }
 }
 
-void MainWindow::hideStatus() {
-    statusText_->hide();
+void MainWindow::setEnabled(Control control, bool enabled) {
+    if (QAction* item = action(control); item != nullptr) {
+        item->setEnabled(enabled);
+    } else if (QWidget* each = widget(control); each != nullptr) {
+        each->setEnabled(enabled);
+    }
+}
+
+void MainWindow::setVisible(Control control, bool visible) {
+    if (QAction* item = action(control); item != nullptr) {
+        item->setVisible(visible);
+    } else if (QWidget* each = widget(control); each != nullptr) {
+        each->setVisible(visible);
+    }
+}
+
+void MainWindow::setChecked(Control control, bool checked) {
+    if (QAction* item = action(control); item != nullptr) {
+        item->setChecked(checked);
+    }
+}
+
+void MainWindow::setPorts(const std::vector<std::string>& items, int selected) {
+    cbCommPort_->clear();
+    for (const std::string& item : items) {
+        cbCommPort_->addItem(QString::fromStdString(item));
+    }
+    cbCommPort_->setCurrentIndex(selected);
 }
 
 void MainWindow::setBar(int position) {
     statusBar_->setValue(position);
 }
 
-void MainWindow::setConnectLabel(const QString& text) {
-    lblConnect_->setText(text);
+void MainWindow::setDefaultButton(Control button) {
+    makeDefault(button == Control::btnClose ? btnClose_ : btnStart_);
+}
+
+void MainWindow::focus(Control control) {
+    if (QWidget* each = widget(control); each != nullptr) {
+        each->setFocus();
+    }
+}
+
+std::string MainWindow::serialNumber() const {
+    return newSNstr_->text().toStdString();
+}
+
+void MainWindow::startTimer(WindowTimer timer) {
+    switch (timer) {
+    case WindowTimer::EraseWarn:
+        timerEraseWarn_.start();
+        break;
+    case WindowTimer::Start:
+        timerStart_.start();
+        break;
+    case WindowTimer::ConstructorErrors:
+        timerConstructorErrors_.start();
+        break;
+    }
+}
+
+void MainWindow::setBusyCursor(bool busy) {
+    if (busy == busyCursor_) {
+        return;
+    }
+    busyCursor_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::notice(std::string_view text, std::string_view title, NoticeKind kind) {
+    env_.boxes->notice(this, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                       QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), kind);
+}
+
+bool MainWindow::ask(std::string_view text, std::string_view title) {
+    return env_.boxes->ask(this,
+                           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                           QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+// Every kind has a sound of its own on Windows; here the one bell.
+void MainWindow::playSound(NoticeKind) {
+    QApplication::beep();
+}
+
+std::string MainWindow::chooseFirmwareFile() {
+    QString path;
+    if (env_.chooseFirmwareFile) {
+        path = env_.chooseFirmwareFile(this);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("Please select a firmware file"),
+                           QDir::currentPath(),
+                           QStringLiteral("Firmware File (*.txt);;Any File (*.*)"));
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setSizeGripEnabled(true);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            path = dialog.selectedFiles().front();
+        }
+    }
+    return QFile::encodeName(path).toStdString();
+}
+
+void MainWindow::closeWindow() {
+    close();
+}
+
+// The run's calls go through a queue of ours, served as soon as the window's
+// event loop comes round. The wake-up names the slot rather than carrying a
+// function: nothing of ours is made in the run's thread and freed in the
+// window's behind Qt's back, where a race checker could not see the order.
+void MainWindow::post(std::function<void()> call) {
+    requests_.post(std::move(call), false);
+    QMetaObject::invokeMethod(this, "serveRequests", Qt::QueuedConnection);
+}
+
+void MainWindow::serveRequests() {
+    requests_.serve();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!QuitGuard(state_)) {
+    if (!logic_->closeRequested()) {
         event->ignore();
         return;
     }

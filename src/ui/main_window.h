@@ -1,27 +1,22 @@
 #pragma once
-// The updater's one window (frmMain): the start-up texts, the port list, the
-// option menus, Start and Close, the status line and the bar. Start runs the
-// update layer's sequence in a worker thread on a snapshot of the user's
-// choices; the window only shows what the run reports (through
-// WindowFrontEnd) and keeps the user from closing it meanwhile.
+// The updater's one window (frmMain) with Qt Widgets: the picture, the
+// labels, the port list, the option menus, Start and Close, the status line
+// and the bar. It only draws: the window layer's WindowLogic decides what it
+// shows and does on each event (start-up, ports, options, files, the run in
+// its worker thread on a snapshot of the user's choices, the close guard).
 
 #include "ui/message_boxes.h"
-#include "ui/port_list.h"
 #include "ui/run_requests.h"
-#include "ui/window_build.h"
-#include "ui/window_front_end.h"
 #include "ui/window_settings.h"
 
-#include "update/app_state.h"
-#include "update/run_snapshot.h"
+#include "window/window_logic.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
-#include <thread>
-#include <vector>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -42,34 +37,49 @@ struct WindowEnvironment {
     std::function<void(std::uint32_t ms)> sleep;
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public WindowView {
     Q_OBJECT
 public:
     MainWindow(const WindowBuild& build, const QStringList& arguments, WindowEnvironment env,
                QWidget* parent = nullptr);
+    // A run still going is asked to stop; nothing it shows waits for the window.
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
     // The run's own state: what the last (or the running) run was given and
     // found. Read it from tests only while no run goes on.
-    [[nodiscard]] const UpdateState& state() const { return state_; }
+    [[nodiscard]] const UpdateState& state() const { return logic_->state(); }
     // What the user has chosen; the next Start hands a copy to the run.
-    [[nodiscard]] const RunChoices& choices() const { return choices_; }
-    [[nodiscard]] bool running() const { return state_.busy; }
+    [[nodiscard]] const RunChoices& choices() const { return logic_->choices(); }
+    [[nodiscard]] bool running() const { return logic_->running(); }
 
-    // What the run shows, in the window's thread (WindowFrontEnd calls these).
-    void showNotice(const QString& text, const QString& title, NoticeKind kind);
-    bool askQuestion(const QString& text, const QString& title);
-    void showStatus(const QString& text);
-    void hideStatus();
-    void setBar(int position);
-    void setConnectLabel(const QString& text);
-    void giveControlsBack();
+    // WindowView: what the logic shows, in the window's thread.
+    void setText(Control control, std::string_view text) override;
+    void setEnabled(Control control, bool enabled) override;
+    void setVisible(Control control, bool visible) override;
+    void setChecked(Control control, bool checked) override;
+    void setPorts(const std::vector<std::string>& items, int selected) override;
+    void setBar(int position) override;
+    void setDefaultButton(Control button) override;
+    void focus(Control control) override;
+    [[nodiscard]] std::string serialNumber() const override;
+    void startTimer(WindowTimer timer) override;
+    void setBusyCursor(bool busy) override;
+    void notice(std::string_view text, std::string_view title, NoticeKind kind) override;
+    bool ask(std::string_view text, std::string_view title) override;
+    void playSound(NoticeKind kind) override;
+    std::string chooseFirmwareFile() override;
+    void closeWindow() override;
+    void post(std::function<void()> call) override;
 
 signals:
     // After a run has ended and its thread is gone.
     void runFinished();
+
+private slots:
+    // Runs the run's calls queued so far.
+    void serveRequests();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +91,8 @@ private:
     void buildMenus();
     void buildShortcuts();
     void makeDefault(QPushButton* button);
+    [[nodiscard]] QWidget* widget(Control control) const;
+    [[nodiscard]] QAction* action(Control control) const;
 
     // The window's size and place (window_fit.cpp): the fixed size, taller
     // where a label needs more lines for the longest text it can show.
@@ -88,58 +100,14 @@ private:
     void reserveLines(int clientWidth);
     void centreOnScreen();
 
-    // Start-up, port list, options, close (main_window_start.cpp).
-    void formShow(const QStringList& arguments);
-    void readCommandLine(const QStringList& arguments);
-    void createObjects();
-    void nameWindow();
-    void fillPortList();
-    void selectRememberedPort(const std::optional<std::string>& remembered);
-    void showInstrumentTexts();
-    void cbCommPortDropDown();
-    void cbCommPortChange(int index);
-    void verboseErrorFile1Click(bool checked);
-    void promptforSerialNumber1Click(bool checked);
-    void chooseSensorType(std::uint8_t code);
-    void formClose();
-
-    // Runs (main_window_run.cpp).
-    void btnStartClick();
-    void setRunOptionsEnabled(bool enabled);
-    void timerStartTimer();
-    void runEnded(bool succeeded);
-    void seeRunToItsEnd();
-    void joinWorker();
-    void timerEraseWarnTimer();
-    void timerConstructorErrorsTimer();
-
-    // Firmware files, Help and About (main_window_file.cpp).
-    void openFirmwareFile1Click();
-    QString chooseFirmwareFile();
-    void switchToImageType();
-    void help2Click();
-    void about1Click();
-
     WindowBuild build_;
     WindowEnvironment env_;
-    ErrorLog errorLog_;
-    // Written by the window only while no run's thread exists; the run reads
-    // it without a lock.
-    UpdateState state_;
-    RunChoices choices_;
+    QtSettingsStore store_;
+    // The run's calls, handed over under a lock of ours and served in the
+    // window's thread.
     RunRequests requests_;
-    WindowFrontEnd frontEnd_{*this, requests_};
-    std::thread worker_;
-    QTimer requestTimer_;  // serves the run's requests while it goes on
-    bool closing_ = false; // the window goes away: the run is asked to stop
+    bool busyCursor_ = false;
     bool shownOnce_ = false;
-    bool closed_ = false;
-
-    bool findAllComms_ = false;
-    bool verboseLog_ = false;
-    std::vector<CommPortInfo> portList_;
-    int commPortIndex_ = 0;
-    std::string errorsFilePath_;
 
     QLabel* image1_ = nullptr;
     QLabel* userText1_ = nullptr;
@@ -173,4 +141,7 @@ private:
     QTimer timerEraseWarn_;
     QTimer timerStart_;
     QTimer timerConstructorErrors_;
+
+    // Last: made once the controls exist, gone before them.
+    std::unique_ptr<WindowLogic> logic_;
 };

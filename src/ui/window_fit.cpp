@@ -7,7 +7,7 @@
 
 #include "ui/main_window.h"
 
-#include "ui/window_label_texts.h"
+#include "window/window_label_texts.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -51,7 +51,7 @@ void MainWindow::fixSize() {
 // height of the longest text it can show at the width it got.
 void MainWindow::reserveLines(int clientWidth) {
     KeepRoom(statusText_);
-    if (choices_.factoryMode) {
+    if (logic_->choices().factoryMode) {
         KeepRoom(newSN_);
         KeepRoom(newSNstr_);
     }
@@ -59,8 +59,9 @@ void MainWindow::reserveLines(int clientWidth) {
     client->setFixedWidth(clientWidth);
     client->resize(clientWidth, client->layout()->totalHeightForWidth(clientWidth));
     client->layout()->activate();
-    const WindowMode mode{build_, choices_.repMode, choices_.factoryMode};
-    for (const LabelTexts& each : WindowLabelTexts(mode, state_.loader.imageName.c_str())) {
+    const WindowMode mode{build_, logic_->choices().repMode, logic_->choices().factoryMode};
+    for (const LabelTexts& each :
+         WindowLabelTexts(mode, logic_->state().loader.imageName.c_str())) {
         auto* label = client->findChild<QLabel*>(QString::fromStdString(each.label));
         if (label == nullptr) {
             continue;

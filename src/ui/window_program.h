@@ -2,6 +2,6 @@
 // The program around the window: the application named "QuenBSL", the window
 // of `build` with the real boxes, dialogs and ports, and the event loop.
 
-#include "ui/window_build.h"
+#include "window/window_build.h"
 
 int RunWindowProgram(int argc, char** argv, const WindowBuild& build);

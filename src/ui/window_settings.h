@@ -4,21 +4,27 @@
 // registry key on Windows, an INI file in the user's config folder
 // elsewhere), and the folder for the error log and the settings file.
 
+#include "window/settings_store.h"
+
 #include <QString>
 
-#include <optional>
 #include <string>
-
-struct WindowSettings {
-    bool findAllComms = false;
-    bool verboseLog = false;
-    std::optional<std::string> commPort; // none remembered when empty
-};
 
 // Where the values live: `iniPath` names a file of its own (tests), empty
 // means the user's settings store.
 WindowSettings ReadWindowSettings(const QString& iniPath);
 void WriteWindowSettings(const QString& iniPath, const WindowSettings& settings);
+
+// The window's settings store through QSettings.
+class QtSettingsStore : public SettingsStore {
+public:
+    explicit QtSettingsStore(QString iniPath) : iniPath_(std::move(iniPath)) {}
+    [[nodiscard]] WindowSettings read() const override { return ReadWindowSettings(iniPath_); }
+    void write(const WindowSettings& settings) override { WriteWindowSettings(iniPath_, settings); }
+
+private:
+    QString iniPath_;
+};
 
 // The user's data location + "Quenta/QuenBSL" (the folder quenbsl-cli uses),
 // created when missing; the program's folder when there is no data location.

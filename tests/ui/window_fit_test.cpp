@@ -9,7 +9,7 @@
 
 #include "window_fixture.h"
 
-#include "ui/window_label_texts.h"
+#include "window/window_label_texts.h"
 
 #include <QLayout>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "ui/port_list.h"
+#include "window/port_list.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "ui/window_label_texts.h"
+#include "window/window_label_texts.h"
 
 #include "update/update_texts.h"
 

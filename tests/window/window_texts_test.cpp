@@ -1,7 +1,7 @@
 // The window's own texts where the window tests do not reach them: the data
 // erase warning of Help for a type that loses its data, and the file errors.
 
-#include "ui/window_texts.h"
+#include "window/window_texts.h"
 
 #include <gtest/gtest.h>
 

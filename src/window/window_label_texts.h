@@ -4,7 +4,7 @@
 // each against its label. Free of any window toolkit, so another window of
 // the same program can share them.
 
-#include "ui/window_build.h"
+#include "window/window_build.h"
 
 #include <string>
 #include <string_view>

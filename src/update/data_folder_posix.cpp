@@ -1,0 +1,16 @@
+#include "update/data_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+std::string UserDataFolder() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] != '\0') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        base = std::filesystem::temp_directory_path();
+    }
+    return (base / "Quenta" / "QuenBSL").string();
+}
