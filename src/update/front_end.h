@@ -4,6 +4,9 @@
 // call it from a worker thread: an implementation that owns a window passes
 // each call over to its own thread and waits for it where an answer is due.
 
+#include "update/update_step.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +28,10 @@ public:
     virtual void setProgress(int position) = 0;
     // The line that tells whether the instrument may be disconnected.
     virtual void setConnectLabel(std::string_view text) = 0;
+    // The run has entered `step`, or moved on within it: `done` of `total`
+    // bytes while erasing and writing, 0 of 0 where a step has no measure.
+    // Steps come in the order the run takes them.
+    virtual void step(UpdateStep step, std::uint32_t done, std::uint32_t total);
     // The run has ended: Start, Close, the port choice and the menu work again.
     virtual void controlsBack() = 0;
     // Serves the front end's pending events for at most `maxWaitMs`; the

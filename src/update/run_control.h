@@ -5,6 +5,7 @@
 // front end calls at its own moments.
 
 #include "update/app_state.h"
+#include "update/update_step.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,11 @@ struct RunResult {
     // instrument (read back); settingsMissing names those that are not.
     bool settingsNotAllRestored = false;
     std::string settingsMissing;
+    // The step the run was in when it ended.
+    UpdateStep lastStep = UpdateStep::Identify;
+    // After a failure or a stop: one sentence that says where the instrument
+    // is now and what finishes the job; empty after a success.
+    std::string where;
 };
 
 // Runs `sequence` as one update run on `state`. The front end has disabled
