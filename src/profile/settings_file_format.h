@@ -16,6 +16,11 @@ inline constexpr int kSettingsNotHandled = -13;
 inline constexpr int kSettingsWrongTag = -30;
 inline constexpr int kSettingsUnsteady = -38; // no two readings of the settings agreed
 inline constexpr int kSettingsNoMemory = -60;
+// A settings file that cannot be opened (beside the negated error numbers of
+// other failed reads and writes).
+inline constexpr int kSettingsFileNotFound = -102;
+inline constexpr int kSettingsFileAccessDenied = -105;
+inline constexpr int kSettingsFileBadHandle = -106;
 
 // Appends key="value"\r\n. A value holding CR or LF would end its line early
 // and read back as something else: false, and nothing appended.

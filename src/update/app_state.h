@@ -3,6 +3,7 @@
 // the instrument, the names used in every message, the options and the flags
 // a run keeps. One record per program (or per port, one day); nothing global.
 
+#include "update/outcome.h"
 #include "update/run_choices.h"
 #include "update/update_hooks.h"
 
@@ -43,6 +44,9 @@ struct UpdateState : RunChoices {
     // The settings a restore could not put back, for the words at the end;
     // empty when all are back.
     std::string settingsMissing;
+    // The lower layer's status that ended the run, where a step put one into
+    // words; the run's own code otherwise (run_control.cpp fills that in).
+    Outcome outcome;
     std::atomic<bool> busy{false};
     UpdateHooks hooks;
 };

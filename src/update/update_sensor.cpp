@@ -133,7 +133,8 @@ int SaveSensorSettings(UpdateState& state) {
     }
     state.profile.settingsHeld = false;
     if (!state.repMode && !state.factoryMode) {
-        return ErrorBox(state, SettingsSaveFailedBox(Names(state)), saved);
+        return ErrorBox(state, SettingsSaveFailedBox(Names(state)),
+                        CollectOutcome(saved, state.profile.link), saved);
     }
     if (!Ask(state, SensorSettingsRetrieveQuestion(Names(state)))) {
         return kUpdateCancelled;
@@ -221,7 +222,8 @@ int CheckSensorFirmware(UpdateState& state) {
         return ErrorBox(state, CorruptFirmwareBox(Names(state)), kSdiCorruptFirmware);
     }
     if (checked < 0) {
-        return LoaderErrorBox(state, kTitleConnectionError, checked);
+        return LoaderErrorBox(state, kTitleConnectionError,
+                              OutcomeOf(StatusLayer::Sdi12, checked, state.profile.link));
     }
     return kUpdateOk;
 }
@@ -234,8 +236,10 @@ void RestoreSensor(UpdateState& state) {
     if (!state.settingsNotRetrieved) {
         const int restored = RestoreAndReadBack(state, nullptr);
         if (!state.settingsRestored) {
-            ErrorBox(state, SensorRestoreFailedBox(Names(state), restored < 0 ? restored : -35),
-                     restored);
+            ErrorBox(
+                state,
+                SensorRestoreFailedBox(Names(state), restored < 0 ? restored : kDeviceSomeFailed),
+                restored);
         }
     }
     const int typed = SDISetSensorType(&state.profile.sdi, state.sensorType);
@@ -278,7 +282,8 @@ int UpdateDigitalSensor(UpdateState& state) {
                               &state.deviceIdentity);
     }
     if (connected < 0) {
-        return ErrorBox(state, SensorConnectFailureBox(Names(state), connected),
+        const Outcome cause = ConnectOutcome(connected, state.profile.link);
+        return ErrorBox(state, SensorConnectFailureBox(Names(state), cause), cause,
                         kUpdateConnectFailed);
     }
     if (const int checked = CheckCommDevice(state); checked < 0) {
