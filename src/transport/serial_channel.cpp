@@ -396,6 +396,12 @@ std::string AdviceFor(SerialFault fault, int status, const SystemError& system,
 
 } // namespace
 
+int SerialLogCode(const SerialChannel& channel, int status) {
+    return status == kSerialSystemError && channel.systemError.number != 0
+               ? -channel.systemError.number
+               : status;
+}
+
 SerialFault SerialFaultFromStatus(int status, const SystemError& system) {
     if (status >= 0) {
         return SerialFault::None;

@@ -102,6 +102,11 @@ int QSPurge(SerialChannel& channel, int mode);
 int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator);
 int QSHostBaud(SerialChannel& channel, std::uint32_t baud);
 
+// The number a log line gives for `status` of an operation on `channel`: for a
+// refusal of the system its own number, negated as the log has always shown
+// it; else the status.
+int SerialLogCode(const SerialChannel& channel, int status);
+
 // The fault behind a status of any serial operation after the port was open;
 // `system` is the channel's systemError, read for kSerialSystemError.
 SerialFault SerialFaultFromStatus(int status, const SystemError& system);

@@ -267,10 +267,12 @@ int ProgramInstrument(UpdateState& state) {
     const int loader = BSLConnect(&state.loader, state.commPortName.c_str(),
                                   state.deviceIdentity.loaderBaud, true, kLoaderTries);
     if (loader == kBSLLoaderMissing) {
-        return ErrorBox(state, NoLoaderBox(Names(state)), kUpdateNoLoader);
+        return ErrorBox(state, NoLoaderBox(Names(state)), LoaderOutcome(state, loader),
+                        kUpdateNoLoader);
     }
     if (loader < 0) {
-        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
+        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), LoaderOutcome(state, loader),
+                        kUpdateLoaderFailed);
     }
     StepBar(state.hooks);
     // From here the instrument is in its loader until the vectors are written.

@@ -170,11 +170,12 @@ int StartSensorLoader(UpdateState& state) {
         return journal;
     }
     const int invoked = SDIInvokeQuenBSL(&state.profile.sdi);
+    const Outcome cause = OutcomeOf(StatusLayer::Sdi12, invoked, state.profile.link);
     if (invoked == kSdiNoLoader) {
-        return ErrorBox(state, SensorNoLoaderBox(), kUpdateSensorNoLoader);
+        return ErrorBox(state, SensorNoLoaderBox(), cause, kUpdateSensorNoLoader);
     }
     if (invoked < 0) {
-        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
+        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), cause, kUpdateLoaderFailed);
     }
     Relay(state, kRelayToSensorLoader);
     state.instrumentState = InstrumentState::InLoader;
@@ -197,8 +198,10 @@ int PrepareSensor(UpdateState& state) {
 int ProgramSensor(UpdateState& state) {
     SetBar(state.hooks, kLoaderStartBar);
     Status(state, StatusStartingLoader());
-    if (BSLAttach(&state.loader) < 0) {
-        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
+    if (const int attached = BSLAttach(&state.loader); attached < 0) {
+        return ErrorBox(state, LoaderConnectFailedBox(Names(state)),
+                        OutcomeOf(StatusLayer::Loader, attached, state.loader),
+                        kUpdateLoaderFailed);
     }
     StepBar(state.hooks);
     if (const int programmed = EraseAndProgram(state, kPauseBeforeWriteMs); programmed < 0) {
@@ -296,7 +299,8 @@ int UpdateDigitalSensor(UpdateState& state) {
     const int lent = BSLHandOff(&state.loader, &state.profile.link, state.commPortName.c_str(),
                                 true, kLoaderTries);
     if (lent < 0) {
-        return ErrorBox(state, LoaderEngineFailedBox(Names(state)), lent);
+        return ErrorBox(state, LoaderEngineFailedBox(Names(state)),
+                        OutcomeOf(StatusLayer::Loader, lent, state.loader), lent);
     }
     const bool saveSettings = ProbeSensorLoader(state);
     state.profile.settingsType = static_cast<std::uint8_t>(DeviceType::TERRO_TE);
