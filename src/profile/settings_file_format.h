@@ -12,6 +12,9 @@ inline constexpr std::string_view kSettingsHeader =
 // Statuses of the settings file.
 inline constexpr int kSettingsNoPath = -10;
 inline constexpr int kSettingsValueNotWritable = -11; // a value holds CR or LF
+// A digital sensor's file whose address is no SDI-12 address character; it
+// refuses the file as a value that cannot be written back would.
+inline constexpr int kSettingsAddressUnreadable = -11;
 inline constexpr int kSettingsNotHandled = -13;
 inline constexpr int kSettingsWrongTag = -30;
 inline constexpr int kSettingsUnsteady = -38; // no two readings of the settings agreed
