@@ -109,13 +109,13 @@ struct SensorChanges {
 // The changes asked for, before anything is shown; the status of the first that failed.
 int ApplyChanges(Sdi12Context& sdi, const SensorChanges& changes) {
     if (changes.address) {
-        if (const int set = SDISetSensorAddress(&sdi, *changes.address); set != 1) {
+        if (const int set = SDISetSensorAddress(&sdi, *changes.address); set != kSdiOk) {
             return set < 0 ? set : kSdiNotConfirmed;
         }
         std::printf("Set the sensor's address to '%c'.\n", *changes.address);
     }
     if (changes.type) {
-        if (const int set = SDISetSensorType(&sdi, *changes.type); set != 1) {
+        if (const int set = SDISetSensorType(&sdi, *changes.type); set != kSdiOk) {
             return set < 0 ? set : kSdiNotConfirmed;
         }
         char name[kSdiTypeNameSize];
@@ -150,10 +150,10 @@ int ShowSensor(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::strin
     Sdi12Context sdi;
     Sdi12ContextCreate(&sdi, link.log, &link);
     int status = ApplyChanges(sdi, changes);
-    if (status == 1) {
+    if (status == kSdiOk) {
         status = SDIGetSensorInfo(&sdi);
     }
-    if (status == 1) {
+    if (status == kSdiOk) {
         PrintSensor(sdi);
     } else if (status == kSdiNotConfirmed && (changes.address || changes.type)) {
         out.fail("the digital sensor on " + port +
@@ -165,7 +165,7 @@ int ShowSensor(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::strin
     }
     Sdi12ContextFree(&sdi, 0);
     SwitchRelay(link, kRelayEnd); // the comm device back at its prompt
-    return status == 1 ? kExitOk : kExitFailed;
+    return status == kSdiOk ? kExitOk : kExitFailed;
 }
 
 // Reads --set-address and --set-type; false with `problem` set when one is wrong.

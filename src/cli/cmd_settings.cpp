@@ -166,7 +166,7 @@ int Restore(ProfileContext& profile, const Arguments& args) {
     std::printf("Restoring the settings of %s to the %s:\n", path.c_str(),
                 InstrumentWords(profile.link).c_str());
     const bool all = Report(QPCheckRestore(profile));
-    if (status == 1 && all) {
+    if (status == kProfileOk && all) {
         std::printf("Every setting was restored.\n");
         CloseJournalOf(path);
         return kExitOk;

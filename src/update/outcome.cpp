@@ -36,7 +36,7 @@ constexpr std::string_view kAnswersWithLoader =
     "The instrument on {port} answers with its loader (QuenBSL) instead of its firmware.";
 constexpr std::string_view kNoMemory =
     "There was not enough memory. Close other programs and try again.";
-constexpr std::string_view kStopped = "The run was stopped.";
+constexpr std::string_view kStopped = "It was stopped before it finished.";
 constexpr std::string_view kNoLoader =
     "The {name} on {port} has no working firmware loader. Please contact Quenta for help.";
 constexpr std::string_view kSensorNoLoader =
