@@ -327,6 +327,10 @@ TEST_F(SerialChannelTest, VanishedFarEndEndsWaitsAndReadsWithPortGone) {
     std::uint32_t count = 0;
     EXPECT_EQ(QSRead(channel, buffer, sizeof buffer, &count), kSerialClosed);
     EXPECT_TRUE(log.contains("ReadFile failed (error 5)"));
+    // The system's failure stays on the channel beside the status.
+    EXPECT_EQ(channel.systemError.number, EIO);
+    EXPECT_EQ(channel.systemError.kind, SerialFault::PortGone);
+    EXPECT_EQ(SerialFaultFromStatus(kSerialClosed, channel.systemError), SerialFault::PortGone);
 }
 
 struct ModemLog {
