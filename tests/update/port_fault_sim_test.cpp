@@ -5,6 +5,7 @@
 #include "update/outcome.h"
 #include "update/sequence_messages.h"
 #include "update/update_instrument.h"
+#include "update/update_sensor.h"
 #include "update/update_sim_test.h"
 
 #include "transport/serial_channel.h"
@@ -86,7 +87,7 @@ protected:
 
 TEST_P(PortFaults, EndTheRunWithThePortsOwnSentence) {
     const SerialFault fault = GetParam().fault;
-    for (const UpdateSequence* sequence : {&kInstrumentUpdate, &kInstrumentFlash}) {
+    for (const UpdateSequence* sequence : {&kInstrumentUpdate, &kInstrumentFlash, &kSensorUpdate}) {
         ui.boxes.clear();
         SerialChannel holder;
         stage(fault, holder);
