@@ -15,10 +15,12 @@ TextNames Names(const UpdateState& state);
 void Status(UpdateState& state, const std::string& text);
 
 // Shows `box` as an error and returns `code`, so a step can end with it.
+// After the user asked the run to stop, the box is left out: a step cut short
+// by the stop is told as the stop.
 int ErrorBox(UpdateState& state, const BoxText& box, int code);
 
 // The loader error text (with `code`) under `title`; returns `code`.
 int LoaderErrorBox(UpdateState& state, std::string_view title, int code);
 
-// True when the user answers OK.
+// True when the user answers OK; a Cancel is remembered for the words at the end.
 bool Ask(UpdateState& state, const BoxText& box);
