@@ -165,6 +165,9 @@ void CliFrontEnd::step(UpdateStep step, std::uint32_t done, std::uint32_t total)
             json("{\"event\":\"step\",\"step\":\"" + std::string(UpdateStepName(step)) +
                  "\",\"position\":" + std::to_string(position_) + "}");
         }
+        // Its status line comes next; the measure is drawn from the first
+        // report of the work itself.
+        return;
     }
     if (total == 0 || (step != UpdateStep::Erase && step != UpdateStep::Write)) {
         return;
@@ -177,14 +180,18 @@ void CliFrontEnd::step(UpdateStep step, std::uint32_t done, std::uint32_t total)
 }
 
 void CliFrontEnd::jsonProgress(std::uint32_t done, std::uint32_t total) {
+    // Figures as soon as there are any: a script decides what to make of
+    // an early rate. At the end, the average of the whole and nothing left.
     const std::uint32_t now = MsClock();
     meter_.sample(now, done);
-    const bool known = meter_.known(now, done) && meter_.rate() > 0;
-    const long left = known ? meter_.secondsLeft(done, total) : -1;
+    const bool finished = done >= total;
+    const std::uint64_t rate = finished ? meter_.average(now, done) : meter_.rate();
+    const bool known = rate > 0;
+    const long left = finished ? 0 : known ? meter_.secondsLeft(done, total) : -1;
     json("{\"event\":\"progress\",\"step\":\"" + std::string(UpdateStepName(step_)) +
          "\",\"done\":" + std::to_string(done) + ",\"total\":" + std::to_string(total) +
          ",\"percent\":" + std::to_string(static_cast<std::uint64_t>(done) * 100 / total) +
-         ",\"rate\":" + (known ? std::to_string(meter_.rate()) : std::string("null")) +
+         ",\"rate\":" + (known ? std::to_string(rate) : std::string("null")) +
          ",\"secondsLeft\":" + (left >= 0 ? std::to_string(left) : std::string("null")) +
          ",\"position\":" + std::to_string(position_) + "}");
 }

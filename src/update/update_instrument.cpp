@@ -330,7 +330,12 @@ int UpdateInstrument(UpdateState& state) {
     if (const int same = CheckSameInstrument(state); same < 0) {
         return same;
     }
+    // Up to the restore a stop is safe: the journal keeps the settings for
+    // the next run. Once they are being restored, the run finishes.
     EnterStep(state.hooks, UpdateStep::Check);
+    if (StopRequested(state.hooks)) {
+        return kUpdateCancelled;
+    }
     StepBar(state.hooks);
     Status(state, StatusCheckingFirmware());
     const int checked = QPCheckFirmware(state.profile, state.deviceIdentity.postInit != 0);
@@ -338,6 +343,9 @@ int UpdateInstrument(UpdateState& state) {
         return ErrorBox(state, CorruptFirmwareBox(Names(state)), checked);
     }
     EnterStep(state.hooks, UpdateStep::Restore);
+    if (StopRequested(state.hooks)) {
+        return kUpdateCancelled;
+    }
     StepBar(state.hooks);
     Status(state, StatusRestoring());
     RestoreSettings(state);

@@ -218,6 +218,9 @@ int CheckSensorFirmware(UpdateState& state) {
     Status(state, StatusCheckingFirmware());
     UpdateWait(state.hooks, kSensorRestartMs); // the restart, shown as the check already
     EnterStep(state.hooks, UpdateStep::Check);
+    if (StopRequested(state.hooks)) {
+        return kUpdateCancelled; // the settings wait for the next run
+    }
     const int checked = SDICheckBinary(&state.profile.sdi);
     if (checked == kSdiCorruptFirmware) {
         return ErrorBox(state, CorruptFirmwareBox(Names(state)), kSdiCorruptFirmware);
@@ -323,6 +326,9 @@ int UpdateDigitalSensor(UpdateState& state) {
     }
     if (const int checked = CheckSensorFirmware(state); checked < 0) {
         return checked;
+    }
+    if (StopRequested(state.hooks)) {
+        return kUpdateCancelled;
     }
     RestoreSensor(state);
     StepBar(state.hooks);
