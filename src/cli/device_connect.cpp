@@ -20,8 +20,9 @@ std::string ConnectAdvice(int status, const ConnectRequest& request) {
         return "The instrument on " + port +
                " answers with its loader (QuenBSL) instead of its firmware: its firmware is "
                "missing or was interrupted. Run 'quenbsl-cli update --port " +
-               port + "' to finish the update: it programs the firmware and restores the "
-                      "settings saved before it was cut short.";
+               port +
+               "' to finish the update: it programs the firmware and restores the "
+               "settings saved before it was cut short.";
     case kDeviceNotListening:
         return radio ? "No logger answered over the radio on " + port +
                            ". Check the device name, that the radio module is connected and "

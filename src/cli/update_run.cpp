@@ -98,12 +98,11 @@ std::string SettingsKeptWords(const UpdateState& state, const RunResult& run) {
         run.where.find(run.settingsKeptPath) != std::string::npos) {
         return {};
     }
-    return "The settings of your " + state.instrumentName + " are kept in " +
-           run.settingsKeptPath +
-           (run.result < 0 ? "; the next update restores them from there."
-                           : "; \"quenbsl-cli settings restore --port " + state.commPortName +
-                                 " --file " + run.settingsKeptPath +
-                                 "\" sends them again where one is missing.");
+    return "The settings of your " + state.instrumentName + " are kept in " + run.settingsKeptPath +
+           (run.result < 0
+                ? "; the next update restores them from there."
+                : "; \"quenbsl-cli settings restore --port " + state.commPortName + " --file " +
+                      run.settingsKeptPath + "\" sends them again where one is missing.");
 }
 
 int ExitStatus(const RunResult& run) {

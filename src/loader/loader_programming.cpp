@@ -153,7 +153,8 @@ int BSLEraseFlash(BSLContext* context, std::uint32_t from, std::uint32_t to, boo
     int result = 1;
     while (address < to) {
         if (context->showProgress && segments % kEraseProgressEvery == 0 &&
-            !Progress(*context, total, (address - from) / kFlashSegment, kBSLProgressRunning, 'X')) {
+            !Progress(*context, total, (address - from) / kFlashSegment, kBSLProgressRunning,
+                      'X')) {
             result = kBSLStopped;
             break;
         }

@@ -49,8 +49,7 @@ std::uint32_t Bytes(const UpdateHooks& hooks, std::uint32_t units, std::uint32_t
     if (total == 0) {
         return 0;
     }
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(units) * hooks.imageBytes /
-                                      total);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(units) * hooks.imageBytes / total);
 }
 
 // A report during the operation (the final one says only that it ended).

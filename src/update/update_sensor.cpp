@@ -17,13 +17,14 @@
 namespace {
 
 constexpr std::uint32_t kSensorLoaderBaud = 9600;
-constexpr std::uint32_t kRelaySettleMs = 500; // after "[" or "]", before the first command
+constexpr std::uint32_t kRelaySettleMs = 500;   // after "[" or "]", before the first command
 constexpr std::uint32_t kLoaderGiveUpMs = 1000; // a waiting loader restarts the sensor's firmware
 constexpr std::uint32_t kPauseBeforeWriteMs = 100;
 constexpr std::uint32_t kSensorRestartMs = 2000; // the new firmware starts before "?post!"
 constexpr std::uint32_t kRevisionQueryMs = 1000;
 constexpr std::uint32_t kRevisionAnswerSize = 32;
-constexpr std::uint32_t kRecoverMs = 1000; // a comm device ends its relay, a sensor's loader gives up
+constexpr std::uint32_t kRecoverMs =
+    1000; // a comm device ends its relay, a sensor's loader gives up
 constexpr std::uint8_t kSensorTypeOther = 1;
 constexpr char kRevisionUnknown = '?';
 

@@ -399,8 +399,9 @@ BoxText ImageDoesNotFitBox(const TextNames& names, std::string_view why) {
 }
 
 std::string StatusResumingInLoader(std::string_view name) {
-    return Join({"The ", name, " waits in its firmware loader: resuming the update that was cut "
-                               "short..."});
+    return Join({"The ", name,
+                 " waits in its firmware loader: resuming the update that was cut "
+                 "short..."});
 }
 
 std::string StatusResumingWithJournal(std::string_view name, std::string_view file) {
@@ -412,10 +413,18 @@ namespace {
 
 // What the run was doing, after "Stopped while ".
 constexpr std::string_view kStepWords[] = {
-    "connecting",          "checking the instrument",  "saving the settings",
-    "starting the loader", "erasing",                  "writing the firmware",
-    "writing the vectors", "waiting for the restart",  "checking the new firmware",
-    "restoring the settings", "setting the clock",     "erasing the old data",
+    "connecting",
+    "checking the instrument",
+    "saving the settings",
+    "starting the loader",
+    "erasing",
+    "writing the firmware",
+    "writing the vectors",
+    "waiting for the restart",
+    "checking the new firmware",
+    "restoring the settings",
+    "setting the clock",
+    "erasing the old data",
     "finishing",
 };
 
@@ -428,9 +437,8 @@ std::string Instrument(const WhereFacts& facts) {
 }
 
 std::string SettingsWait(const WhereFacts& facts) {
-    return facts.settingsFile.empty()
-               ? std::string()
-               : Join({" Its settings wait in ", facts.settingsFile, "."});
+    return facts.settingsFile.empty() ? std::string()
+                                      : Join({" Its settings wait in ", facts.settingsFile, "."});
 }
 
 std::string OldFirmwareWhere(const WhereFacts& facts) {
@@ -492,8 +500,8 @@ std::string WhereSentence(const WhereFacts& facts) {
     if (!facts.stopped) {
         return where;
     }
-    return Join({"Stopped while ", StepDoingWords(facts.step), ".", where.empty() ? "" : " ",
-                 where});
+    return Join(
+        {"Stopped while ", StepDoingWords(facts.step), ".", where.empty() ? "" : " ", where});
 }
 
 std::string_view StepDoingWords(UpdateStep step) {

@@ -68,16 +68,15 @@ bool NumberOrNull(const std::string& value) {
 // left, each inside its step: none after the vectors and the restart began.
 TEST(CliUpdate, JsonProgressCarriesBytesRateAndTimeLeftInStepOrder) {
     DataFolder data;
-    Sim sim({"--type", "TCD", "--version", "1.03", "--next-version", "1.04", "--setting",
-             "sn=TCD-7"});
+    Sim sim(
+        {"--type", "TCD", "--version", "1.03", "--next-version", "1.04", "--setting", "sn=TCD-7"});
     const Result updated =
         Cli({"update", "--port", sim.port(), "--json", "--log", data.file("log.txt")});
     ASSERT_EQ(updated.exitCode, 0) << updated.output;
-    const std::vector<std::string> order = {"\"identify\"", "\"checks\"",  "\"save\"",
-                                            "\"loader\"",   "\"erase\"",   "\"write\"",
-                                            "\"vectors\"",  "\"restart\"", "\"check\"",
-                                            "\"restore\"",  "\"clock\"",   "\"data-erase\"",
-                                            "\"done\""};
+    const std::vector<std::string> order = {
+        "\"identify\"", "\"checks\"",     "\"save\"",    "\"loader\"", "\"erase\"",
+        "\"write\"",    "\"vectors\"",    "\"restart\"", "\"check\"",  "\"restore\"",
+        "\"clock\"",    "\"data-erase\"", "\"done\""};
     std::istringstream lines(updated.output);
     std::vector<std::string> steps;
     std::string step;
@@ -98,7 +97,8 @@ TEST(CliUpdate, JsonProgressCarriesBytesRateAndTimeLeftInStepOrder) {
             EXPECT_FALSE(restarting) << line;
             EXPECT_EQ(JsonValue(line, "step"), step) << line;
             EXPECT_TRUE(step == "\"erase\"" || step == "\"write\"") << line;
-            for (const char* key : {"done", "total", "percent", "rate", "secondsLeft", "position"}) {
+            for (const char* key :
+                 {"done", "total", "percent", "rate", "secondsLeft", "position"}) {
                 EXPECT_TRUE(NumberOrNull(JsonValue(line, key))) << key << ": " << line;
             }
             const long done = std::stol(JsonValue(line, "done"));
@@ -202,9 +202,9 @@ TEST(CliUpdate, CtrlCStopsSafelyAndTheNextUpdateFinishes) {
                           " waits in its firmware loader, its firmware half written"),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("Run \"quenbsl-cli update --port " + port +
-                          "\" again to finish the update."),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("Run \"quenbsl-cli update --port " + port + "\" again to finish the update."),
+        std::string::npos)
         << output;
     // Kept under a name of this instrument's own, which no other instrument's run touches.
     EXPECT_NE(output.find("TCD TCD-9 QUEN01.settings.txt"), std::string::npos) << output;

@@ -84,10 +84,9 @@ TEST_F(RunStepsTest, AWholeUpdateTellsEachStepOnceInOrderWithTheBytesOfErasingAn
     DeviceIdentity tcd;
     SetDeviceIdentity(DeviceType::TCD, 104, &tcd);
     std::vector<UpdateStep> expected = {
-        UpdateStep::Identify, UpdateStep::Checks,  UpdateStep::Save,
-        UpdateStep::Loader,   UpdateStep::Erase,   UpdateStep::Write,
-        UpdateStep::Vectors,  UpdateStep::Restart, UpdateStep::Check,
-        UpdateStep::Restore};
+        UpdateStep::Identify, UpdateStep::Checks, UpdateStep::Save,    UpdateStep::Loader,
+        UpdateStep::Erase,    UpdateStep::Write,  UpdateStep::Vectors, UpdateStep::Restart,
+        UpdateStep::Check,    UpdateStep::Restore};
     if (tcd.hasClock != 0) {
         expected.push_back(UpdateStep::Clock);
     }
@@ -115,10 +114,10 @@ TEST_F(RunStepsTest, FlashTellsOnlyTheProgrammingSteps) {
 
 struct WhereCase {
     const char* name;
-    UpdateStep stopAt;            // Done: no stop
-    const char* fault;            // "": none
-    UpdateStep lastStep;          // where the run ended
-    InstrumentState state;        // what it left
+    UpdateStep stopAt;             // Done: no stop
+    const char* fault;             // "": none
+    UpdateStep lastStep;           // where the run ended
+    InstrumentState state;         // what it left
     std::vector<std::string> says; // pieces of the where-sentence, in order
 };
 
@@ -166,41 +165,76 @@ const std::string kPress = "Press Start again";
 INSTANTIATE_TEST_SUITE_P(
     StopsAndLostLines, WhereItEnds,
     ::testing::Values(
-        WhereCase{"StopWhileSaving", UpdateStep::Save, "", UpdateStep::Save,
+        WhereCase{"StopWhileSaving",
+                  UpdateStep::Save,
+                  "",
+                  UpdateStep::Save,
                   InstrumentState::OldFirmware,
                   {"Stopped while saving the settings.", "Nothing was erased", "old firmware"}},
-        WhereCase{"StopAtTheLoader", UpdateStep::Loader, "", UpdateStep::Loader,
+        WhereCase{"StopAtTheLoader",
+                  UpdateStep::Loader,
+                  "",
+                  UpdateStep::Loader,
                   InstrumentState::InLoader,
                   {"Stopped while starting the loader.", "waits in its firmware loader",
                    "nothing was erased yet", kPress + " to finish the update", "settings wait in"}},
-        WhereCase{"StopWhileErasing", UpdateStep::Erase, "", UpdateStep::Erase,
+        WhereCase{"StopWhileErasing",
+                  UpdateStep::Erase,
+                  "",
+                  UpdateStep::Erase,
                   InstrumentState::InLoader,
                   {"Stopped while erasing.", "partly erased", kPress + " to finish the update"}},
-        WhereCase{"StopWhileWriting", UpdateStep::Write, "", UpdateStep::Write,
+        WhereCase{"StopWhileWriting",
+                  UpdateStep::Write,
+                  "",
+                  UpdateStep::Write,
                   InstrumentState::InLoader,
                   {"Stopped while writing the firmware.", "half written",
                    kPress + " to finish the update"}},
-        WhereCase{"StopAtTheRestart", UpdateStep::Restart, "", UpdateStep::Restart,
+        WhereCase{"StopAtTheRestart",
+                  UpdateStep::Restart,
+                  "",
+                  UpdateStep::Restart,
                   InstrumentState::NewFirmware,
                   {"Stopped while waiting for the restart.", "runs its new firmware",
                    "settings are not back yet", kPress + " to restore them."}},
-        WhereCase{"StopWhileChecking", UpdateStep::Check, "", UpdateStep::Check,
+        WhereCase{"StopWhileChecking",
+                  UpdateStep::Check,
+                  "",
+                  UpdateStep::Check,
                   InstrumentState::NewFirmware,
                   {"Stopped while checking the new firmware.", "runs its new firmware",
                    kPress + " to restore them."}},
-        WhereCase{"StopBeforeTheRestore", UpdateStep::Restore, "", UpdateStep::Restore,
+        WhereCase{"StopBeforeTheRestore",
+                  UpdateStep::Restore,
+                  "",
+                  UpdateStep::Restore,
                   InstrumentState::NewFirmware,
                   {"Stopped while restoring the settings.", "settings are not back yet",
                    kPress + " to restore them."}},
-        WhereCase{"LineLostWhileErasing", UpdateStep::Done, "drop-at=erase-flash",
-                  UpdateStep::Erase, InstrumentState::InLoader,
+        WhereCase{"LineLostWhileErasing",
+                  UpdateStep::Done,
+                  "drop-at=erase-flash",
+                  UpdateStep::Erase,
+                  InstrumentState::InLoader,
                   {"waits in its firmware loader", "partly erased", kPress}},
-        WhereCase{"LineLostWhileWriting", UpdateStep::Done, "drop-at=write", UpdateStep::Write,
-                  InstrumentState::InLoader, {"half written", kPress}},
-        WhereCase{"LineLostOnTheVectors", UpdateStep::Done, "drop-at=vectors",
-                  UpdateStep::Vectors, InstrumentState::InLoader, {"half written", kPress}},
-        WhereCase{"LineLostAtTheRestart", UpdateStep::Done, "drop-at=restart",
-                  UpdateStep::Restart, InstrumentState::NewFirmware,
+        WhereCase{"LineLostWhileWriting",
+                  UpdateStep::Done,
+                  "drop-at=write",
+                  UpdateStep::Write,
+                  InstrumentState::InLoader,
+                  {"half written", kPress}},
+        WhereCase{"LineLostOnTheVectors",
+                  UpdateStep::Done,
+                  "drop-at=vectors",
+                  UpdateStep::Vectors,
+                  InstrumentState::InLoader,
+                  {"half written", kPress}},
+        WhereCase{"LineLostAtTheRestart",
+                  UpdateStep::Done,
+                  "drop-at=restart",
+                  UpdateStep::Restart,
+                  InstrumentState::NewFirmware,
                   {"runs its new firmware", "settings are not back yet"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
