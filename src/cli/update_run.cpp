@@ -130,13 +130,12 @@ void TellSuccess(const UpdateState& state, const RunResult& run, const CliRunOpt
 
 } // namespace
 
-RunResult RunPreparedUpdate(UpdateState& state, const UpdateSequence& sequence, CliFrontEnd& ui) {
-    const InterruptWatch interrupts;
+RunResult RunPreparedUpdate(UpdateState& state, const UpdateSequence& sequence,
+                            UpdateFrontEnd& ui) {
     UpdateFrontEnd* const previous = state.hooks.frontEnd;
     state.hooks.frontEnd = &ui;
     RunResult run = RunUpdateSequence(state, sequence);
     state.hooks.frontEnd = previous;
-    ui.endBarLine();
     return run;
 }
 
@@ -183,7 +182,12 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
         exit = options.configure(state);
     }
     if (exit == kExitOk) {
-        const RunResult run = RunPreparedUpdate(state, *options.sequence, ui);
+        RunResult run;
+        {
+            // Ctrl-C and SIGTERM become the run's stop while it runs (ui's pump).
+            const InterruptWatch interrupts;
+            run = RunPreparedUpdate(state, *options.sequence, ui);
+        }
         TellSuccess(state, run, options, ui, json);
         exit = TellRunEnd(state, run, ui, log.fileName.c_str());
     }

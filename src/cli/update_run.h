@@ -30,9 +30,9 @@ struct CliRunOptions {
 };
 
 // Runs `sequence` on a prepared `state` (contexts created, image loaded,
-// port and options set) with `ui` as its front end. Ctrl-C and SIGTERM are
-// watched for the run's length; `ui` turns the first into the run's stop.
-RunResult RunPreparedUpdate(UpdateState& state, const UpdateSequence& sequence, CliFrontEnd& ui);
+// port and options set) with `ui` as its front end, whose pump is where a
+// stop request (Ctrl-C, under an InterruptWatch) reaches the run.
+RunResult RunPreparedUpdate(UpdateState& state, const UpdateSequence& sequence, UpdateFrontEnd& ui);
 
 // The words after a run (the result, where a failure or a stop left the
 // instrument and what finishes the job, where its settings are kept) and
