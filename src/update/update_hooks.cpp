@@ -99,6 +99,11 @@ bool StopRequested(const UpdateHooks& hooks) {
     return !hooks.keepRunning.load();
 }
 
+bool EnterStepUnlessStopped(UpdateHooks& hooks, UpdateStep step) {
+    EnterStep(hooks, step);
+    return !StopRequested(hooks);
+}
+
 void SetBar(UpdateHooks& hooks, int position) {
     ShowBar(hooks, position);
 }

@@ -60,6 +60,9 @@ void CompleteStep(UpdateHooks& hooks);
 
 // Whether the user (Ctrl-C, a close) asked the run to stop.
 bool StopRequested(const UpdateHooks& hooks);
+// Enters `step` at a point where the run may stop safely; false when the
+// user asked it to stop, and it ends there.
+bool EnterStepUnlessStopped(UpdateHooks& hooks, UpdateStep step);
 
 // Bar moves of the sequences.
 void SetBar(UpdateHooks& hooks, int position);

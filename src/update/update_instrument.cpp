@@ -70,7 +70,9 @@ int SaveSettings(UpdateState& state) {
     if (state.deviceIdentity.savesSettings == 0) {
         return kUpdateOk;
     }
-    EnterStep(state.hooks, UpdateStep::Save);
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Save)) {
+        return kUpdateCancelled;
+    }
     Status(state, StatusSavingSettings(state.instrumentName));
     if (const int whose = DecideWhoseSettings(state); whose <= 0) {
         return whose == 0 ? kUpdateOk : whose; // from a journal, or stopped
@@ -231,7 +233,9 @@ int IdentifyForUpdate(UpdateState& state) {
         ResumeInLoader(state);
         return state.deviceIdentity.savesSettings != 0 ? ChooseJournalInLoader(state) : kUpdateOk;
     }
-    EnterStep(state.hooks, UpdateStep::Checks);
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Checks)) {
+        return kUpdateCancelled;
+    }
     const DeviceIdentity& id = state.deviceIdentity;
     if (id.type != static_cast<DeviceType>(state.loader.imageType)) {
         return ErrorBox(state, WrongDeviceBox(Names(state), id.name.c_str()), kUpdateWrongDevice);
@@ -332,8 +336,7 @@ int UpdateInstrument(UpdateState& state) {
     }
     // Up to the restore a stop is safe: the journal keeps the settings for
     // the next run. Once they are being restored, the run finishes.
-    EnterStep(state.hooks, UpdateStep::Check);
-    if (StopRequested(state.hooks)) {
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Check)) {
         return kUpdateCancelled;
     }
     StepBar(state.hooks);
@@ -342,8 +345,7 @@ int UpdateInstrument(UpdateState& state) {
     if (checked < 0) {
         return ErrorBox(state, CorruptFirmwareBox(Names(state)), checked);
     }
-    EnterStep(state.hooks, UpdateStep::Restore);
-    if (StopRequested(state.hooks)) {
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Restore)) {
         return kUpdateCancelled;
     }
     StepBar(state.hooks);

@@ -107,7 +107,9 @@ bool ProbeSensorLoader(UpdateState& state) {
 }
 
 int SaveSensorSettings(UpdateState& state) {
-    EnterStep(state.hooks, UpdateStep::Save);
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Save)) {
+        return kUpdateCancelled;
+    }
     Status(state, StatusSavingSensorSettings());
     Relay(state, kRelayToSensor);
     UpdateWait(state.hooks, kRelaySettleMs);
@@ -218,8 +220,7 @@ int CheckSensorFirmware(UpdateState& state) {
     StepBar(state.hooks);
     Status(state, StatusCheckingFirmware());
     UpdateWait(state.hooks, kSensorRestartMs); // the restart, shown as the check already
-    EnterStep(state.hooks, UpdateStep::Check);
-    if (StopRequested(state.hooks)) {
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Check)) {
         return kUpdateCancelled; // the settings wait for the next run
     }
     const int checked = SDICheckBinary(&state.profile.sdi);
@@ -300,7 +301,9 @@ int UpdateDigitalSensor(UpdateState& state) {
         return ErrorBox(state, SensorConnectFailureBox(Names(state), connected),
                         kUpdateConnectFailed);
     }
-    EnterStep(state.hooks, UpdateStep::Checks);
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Checks)) {
+        return kUpdateCancelled;
+    }
     if (const int checked = CheckCommDevice(state); checked < 0) {
         return checked;
     }
