@@ -127,6 +127,33 @@ TEST(CliUpdate, JsonProgressCarriesBytesRateAndTimeLeftInStepOrder) {
     }
 }
 
+// update and flash end a failed run with the same sentence for where the
+// instrument is, naming the command that finishes the job.
+TEST(CliUpdate, UpdateAndFlashSayWhereTheInstrumentIsInTheSameWords) {
+    struct Case {
+        const char* fault;
+        const char* says; // after "the TCD on PORT" / "The TCD on PORT"
+    };
+    const Case cases[] = {
+        {"drop-at=boot", " may wait in its firmware loader: Run \"quenbsl-cli "},
+        {"drop-at=write", " waits in its firmware loader, its firmware half written: it will not "
+                          "run until it is programmed. Run \"quenbsl-cli "},
+    };
+    for (const char* command : {"update", "flash"}) {
+        for (const Case& c : cases) {
+            DataFolder data;
+            Sim sim({"--type", "TCD", "--version", "1.03", "--fault", c.fault});
+            const Result failed =
+                Cli({command, "--port", sim.port(), "--log", data.file("log.txt")});
+            EXPECT_EQ(failed.exitCode, 1) << failed.output;
+            const std::string sentence =
+                "TCD on " + sim.port() + c.says + command + " --port " + sim.port() + "\" again to";
+            EXPECT_TRUE(Has(failed, sentence)) << command << " " << c.fault << "\n"
+                                               << failed.output;
+        }
+    }
+}
+
 // Without a terminal to ask on, a question is answered Cancel and nothing is erased.
 TEST(CliUpdate, AQuestionWithoutATerminalIsCancelled) {
     DataFolder data;
