@@ -91,7 +91,7 @@ bool Measure(const Case& c, const std::string& folder) {
     Pauses pauses;
     SetWaitRecorder(&AddPause, &pauses);
     const auto start = std::chrono::steady_clock::now();
-    const RunResult run = RunUpdate(state, *c.sequence);
+    const RunResult run = RunUpdateSequence(state, *c.sequence);
     const auto end = std::chrono::steady_clock::now();
     SetWaitRecorder(nullptr, nullptr);
     UpdateStateFree(state);

@@ -1,5 +1,9 @@
 #include "cli/cli_front_end.h"
 
+#include "cli/cli_platform.h"
+
+#include "transport/timing.h"
+
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -74,7 +78,8 @@ std::string JsonString(std::string_view text) {
 
 CliFrontEnd::CliFrontEnd(CliFrontEndOptions options, std::atomic<bool>* keepRunning,
                          std::function<bool()> interrupted)
-    : options_(options), keepRunning_(keepRunning), interrupted_(std::move(interrupted)) {}
+    : options_(options), keepRunning_(keepRunning), interrupted_(std::move(interrupted)),
+      bar_(stdout, IsTerminal(stdout)) {}
 
 void CliFrontEnd::json(const std::string& object) {
     std::printf("%s\n", object.c_str());
@@ -82,9 +87,7 @@ void CliFrontEnd::json(const std::string& object) {
 }
 
 void CliFrontEnd::endBarLine() {
-    if (endProgressLine_) {
-        endProgressLine_();
-    }
+    bar_.stop();
 }
 
 void CliFrontEnd::notice(std::string_view text, std::string_view title, NoticeKind kind) {
@@ -147,12 +150,50 @@ void CliFrontEnd::hideStatus() {
 }
 
 void CliFrontEnd::setProgress(int position) {
-    // Off --json the loader's own reports draw the progress, in bytes.
-    if (position == shown_ || !options_.json) {
+    // Told with the steps and their progress, never on its own: a bar move
+    // that follows a step's status would read as going back.
+    position_ = position;
+}
+
+void CliFrontEnd::step(UpdateStep step, std::uint32_t done, std::uint32_t total) {
+    if (!stepSeen_ || step != step_) {
+        endBarLine();
+        stepSeen_ = true;
+        step_ = step;
+        meter_.restart(MsClock());
+        if (options_.json) {
+            json("{\"event\":\"step\",\"step\":\"" + std::string(UpdateStepName(step)) +
+                 "\",\"position\":" + std::to_string(position_) + "}");
+        }
+        // Its status line comes next; the measure is drawn from the first
+        // report of the work itself.
         return;
     }
-    shown_ = position;
-    json("{\"event\":\"progress\",\"position\":" + std::to_string(position) + "}");
+    if (total == 0 || (step != UpdateStep::Erase && step != UpdateStep::Write)) {
+        return;
+    }
+    if (options_.json) {
+        jsonProgress(done, total);
+    } else if (!options_.quiet) {
+        bar_.show(step == UpdateStep::Erase ? 'X' : 'W', done, total);
+    }
+}
+
+void CliFrontEnd::jsonProgress(std::uint32_t done, std::uint32_t total) {
+    // Figures as soon as there are any: a script decides what to make of
+    // an early rate. At the end, the average of the whole and nothing left.
+    const std::uint32_t now = MsClock();
+    meter_.sample(now, done);
+    const bool finished = done >= total;
+    const std::uint64_t rate = finished ? meter_.average(now, done) : meter_.rate();
+    const bool known = rate > 0;
+    const long left = finished ? 0 : known ? meter_.secondsLeft(done, total) : -1;
+    json("{\"event\":\"progress\",\"step\":\"" + std::string(UpdateStepName(step_)) +
+         "\",\"done\":" + std::to_string(done) + ",\"total\":" + std::to_string(total) +
+         ",\"percent\":" + std::to_string(static_cast<std::uint64_t>(done) * 100 / total) +
+         ",\"rate\":" + (known ? std::to_string(rate) : std::string("null")) +
+         ",\"secondsLeft\":" + (left >= 0 ? std::to_string(left) : std::string("null")) +
+         ",\"position\":" + std::to_string(position_) + "}");
 }
 
 void CliFrontEnd::setConnectLabel(std::string_view text) {
@@ -165,6 +206,15 @@ void CliFrontEnd::controlsBack() {
 
 void CliFrontEnd::pump(unsigned maxWaitMs) {
     if (interrupted_ && interrupted_() && keepRunning_->exchange(false)) {
+        // The terminal has echoed "^C" where the cursor stood: the words
+        // start on a line of their own.
+        if (options_.terminal && !options_.json) {
+            if (bar_.lineOpen()) {
+                endBarLine();
+            } else {
+                ToStderr("\n");
+            }
+        }
         // Said at once, wherever the run stands; the run tells what it left
         // behind when it has stopped.
         remark("Stopping at the next safe point; a second Ctrl-C ends the program at once. "

@@ -1,8 +1,11 @@
 #pragma once
 // The update layer's front end on a terminal or in a script: status lines on
-// stdout (the loader's progress is drawn from its own reports), notices with their title on stderr,
-// questions answered y/N on a terminal and refused without one unless --yes; or, with
-// --json, one JSON object per line on stdout for each of them.
+// stdout, erasing and writing drawn as a progress bar in bytes from the run's
+// steps, notices with their title on stderr, questions answered y/N on a
+// terminal and refused without one unless --yes; or, with --json, one JSON
+// object per line on stdout for each of them.
+
+#include "cli/progress_bar.h"
 
 #include "update/front_end.h"
 
@@ -32,32 +35,38 @@ public:
     void hideStatus() override;
     void setProgress(int position) override;
     void setConnectLabel(std::string_view text) override;
+    void step(UpdateStep step, std::uint32_t done, std::uint32_t total) override;
     void controlsBack() override;
+    // Where Ctrl-C becomes the run's request to stop: the one place.
     void pump(unsigned maxWaitMs) override;
 
     // The end of a run: one line (or JSON object) with the outcome; whether
     // every setting is back in the instrument, and which are not.
     void result(int code, unsigned seconds, const std::string& settingsKeptPath,
                 bool settingsRestored, const std::string& settingsMissing);
-    // The last status line shown: where a run stood when it failed.
+    // The last status line shown: what a run ended with under --quiet.
     [[nodiscard]] const std::string& lastStatus() const { return lastStatus_; }
-    // Ends the progress line the loader's reports drew, so that a text
-    // starts on a line of its own.
-    void onEndLine(std::function<void()> endLine) { endProgressLine_ = std::move(endLine); }
     // A plain remark for the user (stderr), or a "remark" object with --json.
     void remark(const std::string& text);
+    // Ends a progress line still open (as stopped, when its operation did not
+    // complete), so that a text starts on a line of its own.
+    void endBarLine();
 
 private:
-    void endBarLine();
     void json(const std::string& object);
     // One line of text: a JSON event, nothing when quiet, else a plain line.
     void textLine(const char* event, std::string_view text);
+    // A "progress" object: the bytes of the step, the rate and the time left.
+    void jsonProgress(std::uint32_t done, std::uint32_t total);
 
     CliFrontEndOptions options_;
     std::atomic<bool>* keepRunning_;
     std::function<bool()> interrupted_;
-    int shown_ = -1; // the bar's last position reported
-    std::function<void()> endProgressLine_;
+    ProgressBar bar_;
+    RateMeter meter_; // --json: the rate behind the progress objects
+    bool stepSeen_ = false;
+    UpdateStep step_ = UpdateStep::Identify;
+    int position_ = 0; // the run's bar, reported with every step and progress
     std::string lastStatus_;
 };
 

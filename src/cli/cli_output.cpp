@@ -31,7 +31,7 @@ bool LogFileExists(const ErrorLog& log) {
 }
 
 CliOutput::CliOutput(const char* command, bool quiet)
-    : command_(command), quiet_(quiet), terminal_(IsTerminal(stdout)), bar_(stdout, terminal_) {}
+    : command_(command), quiet_(quiet), terminal_(IsTerminal(stdout)) {}
 
 void CliOutput::note(const char* format, ...) {
     if (quiet_) {
@@ -66,7 +66,6 @@ void CliOutput::fail(const std::string& message, ErrorLog* log) {
 }
 
 void CliOutput::endLines() {
-    bar_.endLine();
     if (statusOpen_) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -84,15 +83,6 @@ void CliOutput::status(char kind, const std::string& text, bool last) {
     }
     statusKind_ = kind;
     std::fflush(stdout);
-}
-
-BSLProgressHook CliOutput::loaderHook() {
-    return [this](std::uint32_t total, std::uint32_t done, int phase, char operation) {
-        if (!quiet_) {
-            bar_.update(total, done, phase, operation);
-        }
-        return InterruptSignal() == 0;
-    };
 }
 
 void CliOutput::installLinkHook(DeviceLink& link) {

@@ -1,15 +1,12 @@
 #pragma once
 // What a quenbsl-cli command prints, in one place: notes on what it is doing
-// (left out under --quiet), the progress of long operations (a bar on a
-// terminal, plain lines otherwise), the result line and failures, which
-// point to the log. Its hooks also answer "stop" once Ctrl-C or SIGTERM came.
-
-#include "cli/progress_bar.h"
+// (left out under --quiet), the progress of the link's long waits, the result
+// line and failures, which point to the log. Its hook also answers "stop"
+// once Ctrl-C or SIGTERM came.
 
 #include "base/printf_format.h"
 
 #include "device/device_link.h"
-#include "loader/bsl_context.h"
 #include "log/error_log.h"
 
 #include <cstdio>
@@ -28,17 +25,12 @@ public:
     // `log`, the message goes there too and the user is pointed to it.
     void fail(const std::string& message, ErrorLog* log);
 
-    // The loader's progress hook: the bar, and "stop" once interrupted.
-    BSLProgressHook loaderHook();
     // The device link's progress hook: what the radio query and a long wake
     // are doing, and "stop" once interrupted.
     void installLinkHook(DeviceLink& link);
 
-    // Ends a bar or status line still open, so that the next text starts a line.
+    // Ends a status line still open, so that the next text starts a line.
     void endLines();
-
-    // Bytes the image text stands for, so that writing is shown in bytes.
-    void setImageBytes(std::uint32_t bytes) { bar_.setImageBytes(bytes); }
 
     [[nodiscard]] bool quiet() const { return quiet_; }
     [[nodiscard]] const char* command() const { return command_; }
@@ -51,7 +43,6 @@ private:
     const char* command_;
     bool quiet_;
     bool terminal_;
-    ProgressBar bar_;
     bool statusOpen_ = false; // a status line waits to be ended
     char statusKind_ = 0;     // the kind of the last status line
 };

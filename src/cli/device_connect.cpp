@@ -21,8 +21,10 @@ std::string ConnectAdvice(int status, const ConnectRequest& request) {
     case kDeviceLoaderWaiting:
         return "The instrument on " + port +
                " answers with its loader (QuenBSL) instead of its firmware: its firmware is "
-               "missing or was interrupted. Run 'quenbsl-cli flash --port " +
-               port + "' to load the firmware and recover the instrument.";
+               "missing or was interrupted. Run 'quenbsl-cli update --port " +
+               port +
+               "' to finish the update: it programs the firmware and restores the "
+               "settings saved before it was cut short.";
     case kDeviceNotListening:
         if (radio) {
             return "No logger answered over the radio on " + port +

@@ -2,6 +2,7 @@
 
 #include "cli/cli_platform.h"
 
+#include "loader/loader_programming.h"
 #include "transport/timing.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ constexpr int kLineStep = 10; // percent between plain lines
 constexpr std::uint32_t kEraseReportStep = 10;
 constexpr std::uint32_t kWriteReportStep = 512;
 constexpr std::uint32_t kWriteReportGap = 2 * kWriteReportStep;
-constexpr std::uint32_t kSegmentBytes = 512; // one main-flash segment
 // The rate is shown once this much time has passed, so that it means something.
 constexpr std::uint32_t kRateAfterMs = 1000;
 // The time left follows the rate of about the last five seconds; samples
@@ -75,6 +75,48 @@ std::string MinutesAndSeconds(std::uint32_t seconds) {
     return text;
 }
 
+void RateMeter::restart(std::uint32_t nowMs) {
+    startMs_ = nowMs;
+    rate_ = 0;
+    sampleMs_ = nowMs;
+    sampleBytes_ = 0;
+}
+
+// The first sample since the start takes the average so far; later ones move
+// the rate towards what the last stretch showed.
+void RateMeter::sample(std::uint32_t nowMs, std::uint64_t done) {
+    const std::uint32_t stretchMs = nowMs - sampleMs_;
+    if (stretchMs < kRateSampleMs || done <= sampleBytes_) {
+        return;
+    }
+    const double recent = static_cast<double>(done - sampleBytes_) * 1000 / stretchMs;
+    const double weight =
+        rate_ == 0 ? 1 : 1 - std::exp(-static_cast<double>(stretchMs) / kRateSmoothingMs);
+    rate_ += weight * (recent - rate_);
+    sampleMs_ = nowMs;
+    sampleBytes_ = done;
+}
+
+bool RateMeter::known(std::uint32_t nowMs, std::uint64_t done) const {
+    return elapsedMs(nowMs) >= kRateAfterMs && done > 0;
+}
+
+std::uint64_t RateMeter::rate() const {
+    return static_cast<std::uint64_t>(std::llround(rate_));
+}
+
+std::uint64_t RateMeter::average(std::uint32_t nowMs, std::uint64_t done) const {
+    const std::uint32_t elapsed = elapsedMs(nowMs);
+    return elapsed == 0 ? 0 : done * 1000 / elapsed;
+}
+
+long RateMeter::secondsLeft(std::uint64_t done, std::uint64_t total) const {
+    if (rate() == 0) {
+        return -1;
+    }
+    return std::lround(static_cast<double>(total > done ? total - done : 0) / rate_);
+}
+
 ProgressBar::ProgressBar(std::FILE* out, bool terminal)
     : ProgressBar(out, terminal, &MsClock, [out] { return TerminalColumns(out); }) {}
 
@@ -83,7 +125,7 @@ ProgressBar::ProgressBar(std::FILE* out, bool terminal, Clock clock, Columns col
 
 std::uint64_t ProgressBar::bytesOf(std::uint32_t units, std::uint32_t total) const {
     if (operation_ == 'X') {
-        return static_cast<std::uint64_t>(units) * kSegmentBytes;
+        return static_cast<std::uint64_t>(units) * kBSLFlashSegmentBytes;
     }
     if (imageBytes_ != 0 && total != 0) {
         return static_cast<std::uint64_t>(units) * imageBytes_ / total;
@@ -91,41 +133,20 @@ std::uint64_t ProgressBar::bytesOf(std::uint32_t units, std::uint32_t total) con
     return units;
 }
 
-// The first sample since the start takes the average so far; later ones move
-// the rate towards what the last stretch showed.
-void ProgressBar::sampleRate(std::uint32_t total) {
+ProgressBar::Figures ProgressBar::figures(bool finished) const {
+    Figures shown{std::to_string(done_) + "/" + std::to_string(total_) + " bytes", "", ""};
     const std::uint32_t now = clock_();
-    const std::uint64_t done = bytesOf(lastDone_, total);
-    const std::uint32_t stretchMs = now - sampleMs_;
-    if (stretchMs < kRateSampleMs || done <= sampleBytes_) {
-        return;
-    }
-    const double recent = static_cast<double>(done - sampleBytes_) * 1000 / stretchMs;
-    const double weight =
-        rate_ == 0 ? 1 : 1 - std::exp(-static_cast<double>(stretchMs) / kRateSmoothingMs);
-    rate_ += weight * (recent - rate_);
-    sampleMs_ = now;
-    sampleBytes_ = done;
-}
-
-ProgressBar::Figures ProgressBar::figures(std::uint32_t total, bool finished) const {
-    const std::uint64_t done = bytesOf(lastDone_, total);
-    const std::uint64_t all = bytesOf(total, total);
-    Figures shown{std::to_string(done) + "/" + std::to_string(all) + " bytes", "", ""};
-    const std::uint32_t elapsedMs = clock_() - startMs_;
-    if (elapsedMs < kRateAfterMs || done == 0) {
+    if (!meter_.known(now, done_)) {
         return shown;
     }
     if (finished) {
-        shown.rate = std::to_string(done * 1000 / elapsedMs) + " B/s";
-        shown.time = "in " + MinutesAndSeconds(elapsedMs / 1000);
+        shown.rate = std::to_string(meter_.average(now, done_)) + " B/s";
+        shown.time = "in " + MinutesAndSeconds(meter_.elapsedMs(now) / 1000);
         return shown;
     }
-    const auto rate = static_cast<std::uint64_t>(std::llround(rate_));
-    shown.rate = std::to_string(rate) + " B/s";
-    if (rate > 0) {
-        const auto left = static_cast<std::uint32_t>(std::llround((all - done) / rate_));
-        shown.time = MinutesAndSeconds(left) + " left";
+    shown.rate = std::to_string(meter_.rate()) + " B/s";
+    if (const long left = meter_.secondsLeft(done_, total_); left >= 0) {
+        shown.time = MinutesAndSeconds(static_cast<std::uint32_t>(left)) + " left";
     }
     return shown;
 }
@@ -162,54 +183,76 @@ void ProgressBar::drawLine(int percent, const Figures& shown, bool stopped) {
     std::fprintf(out_, "\r%s\033[K", line.c_str());
 }
 
+// Draws the figures held; an ended operation closes its line (or its plain
+// lines), as complete or as stopped.
+void ProgressBar::draw(bool ended, bool stopped) {
+    const int percent =
+        total_ > 0 ? static_cast<int>(std::min<std::uint64_t>(done_, total_) * 100 / total_) : 100;
+    if (terminal_) {
+        meter_.sample(clock_(), done_);
+        drawLine(percent, figures(ended && !stopped), stopped);
+        lineOpen_ = !ended;
+        if (ended) {
+            std::fprintf(out_, "%s\n", stopped ? kStopped.data() : "");
+        }
+    } else if (ended || shownPercent_ < 0 || percent >= shownPercent_ + kLineStep) {
+        std::fprintf(out_, "%s: %d%% (%llu of %llu bytes)%s\n", Label(operation_), percent,
+                     static_cast<unsigned long long>(done_),
+                     static_cast<unsigned long long>(total_), stopped ? " (stopped)" : "");
+        shownPercent_ = percent - percent % kLineStep;
+        lineOpen_ = !ended;
+    }
+    std::fflush(out_);
+}
+
+void ProgressBar::show(char operation, std::uint64_t done, std::uint64_t total) {
+    if (operation != operation_ || !lineOpen_) {
+        operation_ = operation;
+        shownPercent_ = -1;
+        meter_.restart(clock_());
+    }
+    done_ = std::min(done, total);
+    total_ = total;
+    draw(done >= total, false);
+}
+
+void ProgressBar::stop() {
+    if (lineOpen_) {
+        draw(true, true);
+    }
+}
+
 bool ProgressBar::update(std::uint32_t total, std::uint32_t done, int phase, char operation) {
     if (operation != operation_) {
         operation_ = operation;
         shownPercent_ = -1;
-        lastDone_ = 0;
-        startMs_ = clock_();
-        rate_ = 0;
-        sampleMs_ = startMs_;
-        sampleBytes_ = 0;
+        done_ = 0;
+        meter_.restart(clock_());
     }
-    bool stopped = false;
-    if (phase == 2) {
-        const std::uint32_t gap = operation == 'X' ? kEraseReportStep : kWriteReportGap;
-        stopped = total > lastDone_ + gap;
-        if (!stopped) {
-            lastDone_ = total;
-        }
-    } else {
-        lastDone_ = done < total ? done : total;
-    }
-    int percent = 100;
-    if (total > 0) {
-        percent = static_cast<int>(static_cast<std::uint64_t>(lastDone_) * 100 / total);
-    }
-    if (terminal_) {
-        sampleRate(total);
-        const bool finished = phase == 2 && !stopped;
-        drawLine(percent, figures(total, finished), phase == 2 && stopped);
+    const std::uint64_t all = bytesOf(total, total);
+    if (phase != 2) {
+        done_ = bytesOf(done < total ? done : total, total);
+        total_ = all;
+        draw(false, false);
         lineOpen_ = true;
-        if (phase == 2) {
-            std::fprintf(out_, "%s\n", stopped ? kStopped.data() : "");
-            lineOpen_ = false;
-        }
-    } else if (phase == 2 || shownPercent_ < 0 || percent >= shownPercent_ + kLineStep) {
-        std::fprintf(out_, "%s: %d%% (%llu of %llu bytes)%s\n", Label(operation), percent,
-                     static_cast<unsigned long long>(bytesOf(lastDone_, total)),
-                     static_cast<unsigned long long>(bytesOf(total, total)),
-                     stopped ? " (stopped)" : "");
-        shownPercent_ = percent - percent % kLineStep;
+        return true;
     }
-    std::fflush(out_);
+    // The loader's closing report says only that the operation ended: one
+    // that ends further from its total than a report's step was stopped.
+    const std::uint64_t gap = bytesOf(operation == 'X' ? kEraseReportStep : kWriteReportGap, total);
+    const bool stopped = all > done_ + gap;
+    if (!stopped) {
+        done_ = all;
+    }
+    total_ = all;
+    draw(true, stopped);
     return true;
 }
 
 void ProgressBar::endLine() {
-    if (lineOpen_) {
+    if (lineOpen_ && terminal_) {
         std::fputc('\n', out_);
         std::fflush(out_);
-        lineOpen_ = false;
     }
+    lineOpen_ = false;
 }

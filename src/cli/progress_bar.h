@@ -1,5 +1,5 @@
 #pragma once
-// The CLI's renderer of loader progress: a bar redrawn with "\r" on a
+// The CLI's renderer of erasing and writing: a bar redrawn with "\r" on a
 // terminal, with bytes done of the total, the rate and the time left; plain
 // lines (every tenth) when the output goes to a file or pipe. The bar line
 // is fitted to the terminal's width so that it never wraps.
@@ -9,6 +9,30 @@
 #include <functional>
 #include <string>
 
+// The rate of one operation in bytes a second, smoothed over about the last
+// five seconds, so that a fast start (the line's buffers filling) does not
+// promise too much; and the time left at that rate.
+class RateMeter {
+public:
+    void restart(std::uint32_t nowMs);
+    // `done` bytes at `nowMs`.
+    void sample(std::uint32_t nowMs, std::uint64_t done);
+    // Whether enough has passed for the figures to mean something.
+    [[nodiscard]] bool known(std::uint32_t nowMs, std::uint64_t done) const;
+    [[nodiscard]] std::uint64_t rate() const; // bytes a second; 0 while unknown
+    // The average since the start, for an operation that has ended.
+    [[nodiscard]] std::uint64_t average(std::uint32_t nowMs, std::uint64_t done) const;
+    // Seconds left for the bytes up to `total`; -1 while unknown.
+    [[nodiscard]] long secondsLeft(std::uint64_t done, std::uint64_t total) const;
+    [[nodiscard]] std::uint32_t elapsedMs(std::uint32_t nowMs) const { return nowMs - startMs_; }
+
+private:
+    std::uint32_t startMs_ = 0;
+    double rate_ = 0;
+    std::uint32_t sampleMs_ = 0;
+    std::uint64_t sampleBytes_ = 0;
+};
+
 class ProgressBar {
 public:
     using Clock = std::function<std::uint32_t()>; // milliseconds
@@ -17,13 +41,19 @@ public:
     ProgressBar(std::FILE* out, bool terminal);
     ProgressBar(std::FILE* out, bool terminal, Clock clock, Columns columns);
 
-    // The bytes the image text stands for, so that writing counts bytes
-    // rather than characters of image text; 0 counts characters.
+    // The bytes the image text stands for, so that the loader's reports in
+    // image characters count bytes; 0 counts characters.
     void setImageBytes(std::uint32_t bytes) { imageBytes_ = bytes; }
 
-    // The loader's progress hook: 'X' erasing (`done` and `total` in flash
-    // segments), 'W' writing (in image characters); phase 2 ends one (shown as
-    // complete, or as stopped where it ended early). Always answers "go on".
+    // One report of an operation, 'X' erasing or 'W' writing: `done` of
+    // `total` bytes. A report of the whole total ends the line.
+    void show(char operation, std::uint64_t done, std::uint64_t total);
+    // Ends a line whose operation did not reach its total, marked as stopped.
+    void stop();
+
+    // A report in the loader's own units: 'X' in flash segments, 'W' in image
+    // characters; phase 2 ends the operation (shown as complete, or as
+    // stopped where it ended early). Always answers "go on".
     bool update(std::uint32_t total, std::uint32_t done, int phase, char operation);
 
     // Whether a bar line is drawn and not yet ended.
@@ -39,8 +69,8 @@ private:
     };
 
     [[nodiscard]] std::uint64_t bytesOf(std::uint32_t units, std::uint32_t total) const;
-    [[nodiscard]] Figures figures(std::uint32_t total, bool finished) const;
-    void sampleRate(std::uint32_t total);
+    [[nodiscard]] Figures figures(bool finished) const;
+    void draw(bool ended, bool stopped);
     void drawLine(int percent, const Figures& figures, bool stopped);
 
     std::FILE* out_;
@@ -50,13 +80,9 @@ private:
     std::uint32_t imageBytes_ = 0;
     char operation_ = 0;
     int shownPercent_ = -1;
-    std::uint32_t lastDone_ = 0;
-    std::uint32_t startMs_ = 0;
-    // The rate behind the time left: smoothed over the last few seconds, so
-    // that a fast start (the line's buffers filling) does not promise too much.
-    double rate_ = 0;
-    std::uint32_t sampleMs_ = 0;
-    std::uint64_t sampleBytes_ = 0;
+    std::uint64_t done_ = 0;
+    std::uint64_t total_ = 0;
+    RateMeter meter_;
     bool lineOpen_ = false;
 };
 

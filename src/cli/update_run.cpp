@@ -7,9 +7,12 @@
 #include "cli/firmware_file.h"
 #include "cli/interrupt.h"
 
-#include "loader/ti_text.h"
-
+#include "update/outcome.h"
+#include "update/sequence_messages.h"
 #include "update/update_texts.h"
+
+#include "loader/bsl_context.h"
+#include "transport/serial_channel.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -35,38 +38,68 @@ bool LoadImage(UpdateState& state, const Arguments& args) {
     return true;
 }
 
-// The bytes the image's segments hold, for the progress in bytes.
-std::uint32_t ImageBytes(const BSLContext& context) {
-    std::uint32_t bytes = 0;
-    for (const ImageSegment& segment : BSLImageSegments(&context)) {
-        bytes += segment.bytes;
+// The command line that runs this update again.
+std::string RerunHow(const Arguments& args, const std::string& command) {
+    std::string line = "quenbsl-cli " + command + " --port " + *args.value("--port");
+    if (const auto file = args.value("--firmware")) {
+        line += " --firmware '" + *file + "'";
     }
-    return bytes;
+    return "Run \"" + line + "\" again";
 }
 
-// Where the instrument stands after a run that did not succeed.
-std::string WhereItIs(const UpdateState& state, const std::string& command, bool interrupted) {
+// What the update layer needs of the command line, and a data folder that exists.
+void PrepareState(UpdateState& state, const Arguments& args, const CliRunOptions& options) {
+    state.commPortName = *args.value("--port");
+    state.portDisplayName = state.commPortName;
+    state.dataFolder = CliDataFolder();
+    state.rerunHow = RerunHow(args, options.command);
+    // The settings file is written there, whichever log file -v/--log chose.
+    std::error_code folderError;
+    std::filesystem::create_directories(state.dataFolder, folderError);
+}
+
+// Why the loader's work ended early, when the line or the loader is to
+// blame: what to check before running the command again.
+std::string LoaderFailureCause(const UpdateState& state, const RunResult& run) {
     const std::string& name = state.instrumentName;
-    const std::string again = "quenbsl-cli " + command + " --port " + state.commPortName;
-    switch (state.instrumentState) {
-    case InstrumentState::OldFirmware:
-        return interrupted
-                   ? "Stopped. Nothing was erased: the " + name + " still runs its old firmware."
-                   : std::string();
-    case InstrumentState::InLoader:
-        return std::string(interrupted ? "Stopped. " : "") + "The " + name +
-               " waits in its firmware loader; its firmware may be erased or partly written. Run "
-               "\"" +
-               again + "\" again to finish the update.";
-    case InstrumentState::NewFirmware:
-        return std::string(interrupted ? "Stopped. " : "") + "The " + name +
-               " runs its new firmware, but the update did not finish" +
-               (state.journal.path.empty()
-                    ? "."
-                    : ": its settings are not back yet. Run \"" + again +
-                          "\" again to restore them (it asks first; --yes answers OK).");
+    const std::string& port = state.commPortName;
+    const std::string while_ = " while " + std::string(StepDoingWords(run.lastStep)) + ".";
+    const Outcome& cause = run.outcome;
+    const bool loaders = cause.layer == StatusLayer::Loader;
+    if (loaders && cause.code == kBSLRefusedCommand) {
+        return "The loader on " + port + " refused the update's commands" + while_ +
+               " Switch the " + name + " off and on again.";
+    }
+    const SerialFault fault = OutcomePortFault(cause);
+    if (fault == SerialFault::PortGone || (loaders && cause.code == kBSLNotAttached)) {
+        return "The connection to the " + name + " on " + port + " was lost" + while_ +
+               " Check the cable and that the " + name + " is powered.";
+    }
+    if (fault != SerialFault::None) {
+        return OutcomeSentence(cause, Names(state));
     }
     return {};
+}
+
+// A port the run could not use is told in the words identify uses. The box
+// before it said so in the window's words where the window has its own (a
+// port in use or missing); for the other faults the box was that sentence.
+std::string PortSentence(const UpdateState& state, const RunResult& run) {
+    const SerialFault fault = OutcomePortFault(run.outcome);
+    if (state.instrumentState != InstrumentState::OldFirmware ||
+        (fault != SerialFault::PortInUse && fault != SerialFault::PortMissing)) {
+        return {};
+    }
+    return OutcomeSentence(run.outcome, Names(state));
+}
+
+// Why the run failed, where the box alone does not say what to do.
+std::string FailureCause(const UpdateState& state, const RunResult& run) {
+    if (run.result >= 0 || StopRequested(state.hooks)) {
+        return {};
+    }
+    return state.instrumentState == InstrumentState::InLoader ? LoaderFailureCause(state, run)
+                                                              : PortSentence(state, run);
 }
 
 // The firmware is programmed, the settings not all back: which, where they
@@ -83,7 +116,75 @@ std::string SettingsNotRestoredWords(const UpdateState& state, const RunResult& 
            run.settingsKeptPath + "\" finishes the update.";
 }
 
+// Where the settings are kept when neither the where-sentence nor the words
+// above have said it.
+std::string SettingsKeptWords(const UpdateState& state, const RunResult& run) {
+    if (run.settingsKeptPath.empty() || run.settingsNotAllRestored ||
+        run.where.find(run.settingsKeptPath) != std::string::npos) {
+        return {};
+    }
+    return "The settings of your " + state.instrumentName + " are kept in " + run.settingsKeptPath +
+           (run.result < 0
+                ? "; the next update restores them from there."
+                : "; \"quenbsl-cli settings restore --port " + state.commPortName + " --file " +
+                      run.settingsKeptPath + "\" sends them again where one is missing.");
+}
+
+int ExitStatus(const RunResult& run) {
+    if (run.result > 0) {
+        return run.settingsNotAllRestored ? kExitSettingsNotRestored : kExitOk;
+    }
+    const int signal = InterruptSignal();
+    return signal != 0 ? InterruptExitCode(signal) : kExitFailed;
+}
+
+// The success line: the command's own, or under --quiet the run's status.
+void TellSuccess(const UpdateState& state, const RunResult& run, const CliRunOptions& options,
+                 CliFrontEnd& ui, bool json) {
+    if (run.result <= 0 || json) {
+        return;
+    }
+    ui.endBarLine();
+    if (options.resultLine) {
+        std::printf("%s\n", options.resultLine(state, run).c_str());
+    } else if (options.quiet) {
+        std::printf("%s\n", ui.lastStatus().c_str());
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
+
+RunResult RunPreparedUpdate(UpdateState& state, const UpdateSequence& sequence,
+                            UpdateFrontEnd& ui) {
+    UpdateFrontEnd* const previous = state.hooks.frontEnd;
+    state.hooks.frontEnd = &ui;
+    RunResult run = RunUpdateSequence(state, sequence);
+    state.hooks.frontEnd = previous;
+    return run;
+}
+
+int TellRunEnd(const UpdateState& state, const RunResult& run, CliFrontEnd& ui,
+               const std::string& logFile) {
+    ui.result(run.result, run.seconds, run.settingsKeptPath,
+              run.result > 0 && !run.settingsNotAllRestored, run.settingsMissing);
+    if (const std::string cause = FailureCause(state, run); !cause.empty()) {
+        ui.remark(cause);
+    }
+    if (!run.where.empty()) {
+        ui.remark(run.where);
+    }
+    if (run.settingsNotAllRestored) {
+        ui.remark(SettingsNotRestoredWords(state, run));
+    } else if (const std::string kept = SettingsKeptWords(state, run); !kept.empty()) {
+        ui.remark(kept);
+    }
+    const int exit = ExitStatus(run);
+    if (exit != kExitOk) {
+        ui.remark("Details: " + logFile);
+    }
+    return exit;
+}
 
 int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     ErrorLog log;
@@ -92,83 +193,25 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     }
     UpdateState state;
     UpdateStateCreate(state, &log, options.type, options.image);
-    state.commPortName = *args.value("--port");
-    state.portDisplayName = state.commPortName;
-    state.dataFolder = CliDataFolder();
-    // The settings file is written there, whichever log file -v/--log chose.
-    std::error_code folderError;
-    std::filesystem::create_directories(state.dataFolder, folderError);
-
-    const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
+    PrepareState(state, args, options);
     const bool json = args.flag("--json");
+    const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
     CliFrontEnd ui({json, args.flag("--yes"), terminal, options.quiet}, &state.hooks.keepRunning,
                    [] { return InterruptSignal() != 0; });
-    state.hooks.frontEnd = &ui;
-    // Off --json the loader's erasing and writing are shown in bytes, with the
-    // rate and the time left on a terminal, rather than as the run's bar.
-    CliOutput out(options.command.c_str(), options.quiet);
-    if (!json) {
-        ui.onEndLine([&out] { out.endLines(); });
-        state.hooks.loaderReport = [hook = out.loaderHook()](std::uint32_t total,
-                                                             std::uint32_t done, int phase,
-                                                             char operation) {
-            return hook(total, done, phase, operation);
-        };
-    }
-
+    state.hooks.frontEnd = &ui; // the configuration's notices
     int exit = kExitFailed;
-    if (!LoadImage(state, args) || ReportStartupError(state)) {
-        exit = kExitFailed;
-    } else if (exit = options.configure(state); exit == kExitOk) {
-        out.setImageBytes(ImageBytes(state.loader));
+    if (LoadImage(state, args) && !ReportStartupError(state)) {
+        exit = options.configure(state);
+    }
+    if (exit == kExitOk) {
+        RunResult run;
         {
+            // Ctrl-C and SIGTERM become the run's stop while it runs (ui's pump).
             const InterruptWatch interrupts;
-            const RunResult run = RunUpdate(state, *options.sequence);
-            const int signal = InterruptSignal();
-            const bool interrupted = signal != 0;
-            out.endLines();
-            if (options.after) {
-                options.after(state, run, ui);
-            }
-            ui.result(run.result, run.seconds, run.settingsKeptPath,
-                      run.result > 0 && !run.settingsNotAllRestored, run.settingsMissing);
-            if (run.result > 0 && !json) {
-                if (options.resultLine) {
-                    out.result("%s", options.resultLine(state, run).c_str());
-                } else if (options.quiet) {
-                    out.result("%s", ui.lastStatus().c_str());
-                }
-            }
-            if (run.result < 0) {
-                std::string where = options.whereWords
-                                        ? options.whereWords(state, run, signal, ui.lastStatus())
-                                        : std::string();
-                if (where.empty()) {
-                    where = WhereItIs(state, options.command, interrupted);
-                }
-                if (!where.empty()) {
-                    ui.remark(where);
-                }
-            }
-            if (run.settingsNotAllRestored) {
-                ui.remark(SettingsNotRestoredWords(state, run));
-            } else if (!run.settingsKeptPath.empty()) {
-                ui.remark("The settings of your " + state.instrumentName + " are kept in " +
-                          run.settingsKeptPath +
-                          (run.result < 0 && state.instrumentState != InstrumentState::NewFirmware
-                               ? "; the next update restores them from there."
-                               : "; \"quenbsl-cli settings restore --port " + state.commPortName +
-                                     " --file " + run.settingsKeptPath +
-                                     "\" sends them again where one is missing."));
-            }
-            exit = run.result > 0
-                       ? (run.settingsNotAllRestored ? kExitSettingsNotRestored : kExitOk)
-                   : interrupted ? InterruptExitCode(signal)
-                                 : kExitFailed;
-            if (exit != kExitOk) {
-                ui.remark("Details: " + std::string(log.fileName.c_str()));
-            }
+            run = RunPreparedUpdate(state, *options.sequence, ui);
         }
+        TellSuccess(state, run, options, ui, json);
+        exit = TellRunEnd(state, run, ui, log.fileName.c_str());
     }
     state.hooks.frontEnd = nullptr;
     UpdateStateFree(state);

@@ -22,20 +22,23 @@ struct CliRunOptions {
     // Sets the run's options on the state once the image is loaded; an exit
     // status other than kExitOk stops before the instrument hears anything.
     std::function<int(UpdateState&)> configure;
-    // Called after the run, before the common words at the end.
-    std::function<void(UpdateState&, const RunResult&, CliFrontEnd&)> after;
     // --quiet: no status lines or progress; notices, the result and failures stay.
     bool quiet = false;
     // The line a successful run ends with (shown under --quiet too); empty
     // leaves the run's own success status.
     std::function<std::string(const UpdateState&, const RunResult&)> resultLine;
-    // What a failed run (`signal` when one stopped it, else 0) says about
-    // where it left the instrument and what to do, given the last status
-    // shown; empty gives the common words.
-    std::function<std::string(const UpdateState&, const RunResult&, int signal,
-                              const std::string& lastStatus)>
-        whereWords;
 };
+
+// Runs `sequence` on a prepared `state` (contexts created, image loaded,
+// port and options set) with `ui` as its front end, whose pump is where a
+// stop request (Ctrl-C, under an InterruptWatch) reaches the run.
+RunResult RunPreparedUpdate(UpdateState& state, const UpdateSequence& sequence, UpdateFrontEnd& ui);
+
+// The words after a run (the result, where a failure or a stop left the
+// instrument and what finishes the job, where its settings are kept) and
+// the exit status. `logFile` is pointed to after anything but a success.
+int TellRunEnd(const UpdateState& state, const RunResult& run, CliFrontEnd& ui,
+               const std::string& logFile);
 
 // Runs the sequence on --port with --firmware, --yes, --json, -v and --log of
 // `args`; the exit status.

@@ -43,6 +43,8 @@ inline constexpr std::size_t kBSLVectorCount = 16;
 // `phase` 1 while the operation runs, 2 once at its end; `total` and `done`
 // count segments or image characters. Returning false stops the operation
 // with kBSLStopped.
+inline constexpr int kBSLProgressRunning = 1;
+inline constexpr int kBSLProgressFinished = 2;
 using BSLProgressHook =
     std::function<bool(std::uint32_t total, std::uint32_t done, int phase, char operation)>;
 

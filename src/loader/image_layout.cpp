@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::uint32_t kFlashSegment = 512;
+constexpr std::uint32_t kFlashSegment = kBSLFlashSegmentBytes;
 constexpr std::uint32_t kVectorSegment = 0xFE00;
 constexpr std::uint32_t kVectorBase = 0xFFE0;
 constexpr std::uint32_t kFourDigitEnd = 0x10000;

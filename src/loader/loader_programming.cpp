@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint32_t kFlashSegment = 512;
+constexpr std::uint32_t kFlashSegment = kBSLFlashSegmentBytes;
 constexpr std::uint32_t kProtectedFrom = 0xFA00; // up to and including the vectors
 constexpr std::uint32_t kProtectedTo = 0xFFFF;
 constexpr std::uint32_t kAboveProtected = 0x10000;
@@ -153,7 +153,8 @@ int BSLEraseFlash(BSLContext* context, std::uint32_t from, std::uint32_t to, boo
     int result = 1;
     while (address < to) {
         if (context->showProgress && segments % kEraseProgressEvery == 0 &&
-            !Progress(*context, total, (address - from) / kFlashSegment, 1, 'X')) {
+            !Progress(*context, total, (address - from) / kFlashSegment, kBSLProgressRunning,
+                      'X')) {
             result = kBSLStopped;
             break;
         }
@@ -165,7 +166,7 @@ int BSLEraseFlash(BSLContext* context, std::uint32_t from, std::uint32_t to, boo
         address = BSLNextEraseAddress(address);
     }
     if (context->showProgress) {
-        Progress(*context, total, total, 2, 'X');
+        Progress(*context, total, total, kBSLProgressFinished, 'X');
     }
     const long seconds = SecondsSince(startMs);
     if (result < 0) {
@@ -201,7 +202,7 @@ int BSLSendFirmware(BSLContext* context, bool fiveDigits) {
     };
     while (position < length && result >= 0) {
         if (context->showProgress && position % kWriteProgressEvery == 0 &&
-            !Progress(*context, length, position, 1, 'W')) {
+            !Progress(*context, length, position, kBSLProgressRunning, 'W')) {
             result = kBSLStopped;
             break;
         }
@@ -230,7 +231,7 @@ int BSLSendFirmware(BSLContext* context, bool fiveDigits) {
     }
     const long seconds = SecondsSince(startMs);
     if (context->showProgress) {
-        Progress(*context, length, length, 2, 'W');
+        Progress(*context, length, length, kBSLProgressFinished, 'W');
     }
     if (result < 0) {
         ErrorLogPrint(context->loaderLog, kLogError, kBSLModule,

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// A main-flash segment: what one erase command clears, and the unit the erase
+// progress reports count.
+inline constexpr std::uint32_t kBSLFlashSegmentBytes = 512;
+
 // Erases `count` information-memory segments of `size` bytes from `start`.
 int BSLEraseINFO(BSLContext* context, std::uint32_t start, std::uint32_t count, std::uint32_t size,
                  bool fiveDigits);

@@ -2,6 +2,7 @@
 
 #include "update/update_texts.h"
 
+#include "loader/ti_text.h"
 #include "profile/profile_connection.h"
 
 namespace {
@@ -45,4 +46,8 @@ void UpdateStateImageChanged(UpdateState& state) {
     }
     state.hooks.writeStep =
         state.loader.imageLength > 0 ? kWriteBarSpan / state.loader.imageLength : 0.0;
+    state.hooks.imageBytes = 0;
+    for (const ImageSegment& segment : BSLImageSegments(&state.loader)) {
+        state.hooks.imageBytes += segment.bytes;
+    }
 }

@@ -17,13 +17,6 @@
 #include <cstdint>
 #include <string>
 
-// Where a run left the instrument, for the words after a failure.
-enum class InstrumentState {
-    OldFirmware, // nothing was erased
-    InLoader,    // in its loader, its flash erased or partly written
-    NewFirmware, // programmed and restarted
-};
-
 // The choices (names, port, options, serial number, sensor type, expected
 // version) come from RunChoices.
 struct UpdateState : RunChoices {
@@ -36,6 +29,12 @@ struct UpdateState : RunChoices {
     bool settingsNotRetrieved = false; // the user chose to go on without saved settings
     bool settingsRestored = false;     // the run's restore wrote every held setting (result 1)
     bool ignoreType = false;           // flash --force: program whatever type answers
+    bool questionDeclined = false;     // the user answered Cancel: the run ends changing nothing
+    bool resumed = false;              // found in its loader: an earlier update is being finished
+    // How the user runs this update again, for the words after a failure:
+    // "Run \"quenbsl-cli update --port /dev/ttyUSB0\" again"; empty says
+    // to press Start again.
+    std::string rerunHow;
     InstrumentState instrumentState = InstrumentState::OldFirmware;
     // The journal of the settings this run restores: the run's own once it is
     // written, or a waiting one this instrument's settings were found in. Its

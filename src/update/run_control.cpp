@@ -2,6 +2,7 @@
 
 #include "update/sequence_messages.h"
 #include "update/update_instrument.h"
+#include "update/update_sensor.h"
 #include "update/update_texts.h"
 #include "update/whose_settings.h"
 
@@ -35,6 +36,9 @@ void Prepare(UpdateState& state) {
     state.settingsMissing.clear();
     state.instrumentState = InstrumentState::OldFirmware;
     state.outcome = Outcome{};
+    state.questionDeclined = false;
+    state.resumed = false;
+    EnterStep(state.hooks, UpdateStep::Identify);
     FrontEnd(state).setStatus(StatusConnecting(state.instrumentName));
     FrontEnd(state).pump(0);
 }
@@ -55,6 +59,7 @@ std::uint32_t AfterSuccess(UpdateState& state, std::uint32_t startMs) {
         CalibrationNotice(state, state.deviceIdentity.type);
     }
     SetBar(state.hooks, 100);
+    EnterStep(state.hooks, UpdateStep::Done);
     FrontEnd(state).setStatus(StatusSuccess(seconds));
     FrontEnd(state).pump(0);
     ErrorLogPrint(state.errorLog, kLogDetail, kHostModule, "Finished updating device in %d seconds",
@@ -107,6 +112,22 @@ int LockSettings(UpdateState& state, const UpdateSequence& sequence, SettingsLoc
     return kUpdateOk;
 }
 
+// After a failure or a stop: where the instrument is and what finishes the job.
+std::string WhereAfter(const UpdateState& state, int result, const std::string& settingsKept) {
+    WhereFacts facts;
+    facts.name = state.instrumentName;
+    facts.port = state.portDisplayName.empty() ? state.commPortName : state.portDisplayName;
+    facts.state = state.instrumentState;
+    facts.step = state.hooks.step;
+    facts.stopped = StopRequested(state.hooks);
+    facts.declined = state.questionDeclined;
+    facts.resumed = state.resumed;
+    facts.noLoader = result == kUpdateNoLoader || result == kUpdateSensorNoLoader;
+    facts.settingsFile = settingsKept;
+    facts.rerun = state.rerunHow;
+    return WhereSentence(facts);
+}
+
 void GiveControlsBack(UpdateState& state) {
     state.replaceSerialNumber = false;
     state.newSerialNumber.clear();
@@ -121,7 +142,7 @@ std::string SettingsFilePathFor(const UpdateState& state) {
         .string();
 }
 
-RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence) {
+RunResult RunUpdateSequence(UpdateState& state, const UpdateSequence& sequence) {
     Prepare(state);
     RunResult run;
     SettingsLock lock;
@@ -145,6 +166,10 @@ RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence) {
                       ? state.outcome
                       : Outcome{StatusLayer::Update, run.result, {}};
     run.settingsKeptPath = SettlementOfSettingsFile(state, run.result >= 0);
+    run.lastStep = state.hooks.step;
+    if (run.result < 0) {
+        run.where = WhereAfter(state, run.result, run.settingsKeptPath);
+    }
     run.settingsNotAllRestored = run.result >= 0 && !state.settingsRestored &&
                                  (!state.journal.path.empty() || !state.settingsMissing.empty());
     if (run.settingsNotAllRestored) {

@@ -45,7 +45,7 @@ struct RunResult {
 
 // Runs `sequence` as one update run on `state`. The front end has disabled
 // its controls; they are given back through controlsBack() at the end.
-RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence);
+RunResult RunUpdateSequence(UpdateState& state, const UpdateSequence& sequence);
 
 // The settings file of a run: dataFolder / (instrumentName + ".settings.txt").
 std::string SettingsFilePathFor(const UpdateState& state);

@@ -10,7 +10,11 @@ void Status(UpdateState& state, const std::string& text) {
 }
 
 int ErrorBox(UpdateState& state, const BoxText& box, int code) {
-    FrontEnd(state).notice(box.text, box.title, NoticeKind::Error);
+    // A step cut short because the user asked to stop has not failed: the
+    // words at the end of the run say that it stopped, and where.
+    if (!StopRequested(state.hooks)) {
+        FrontEnd(state).notice(box.text, box.title, NoticeKind::Error);
+    }
     return code;
 }
 
@@ -26,5 +30,7 @@ int LoaderErrorBox(UpdateState& state, std::string_view title, const Outcome& ca
 }
 
 bool Ask(UpdateState& state, const BoxText& box) {
-    return FrontEnd(state).ask(box.text, box.title);
+    const bool ok = FrontEnd(state).ask(box.text, box.title);
+    state.questionDeclined = state.questionDeclined || !ok;
+    return ok;
 }

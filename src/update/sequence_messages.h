@@ -15,6 +15,8 @@ TextNames Names(const UpdateState& state);
 void Status(UpdateState& state, const std::string& text);
 
 // Shows `box` as an error and returns `code`, so a step can end with it.
+// After the user asked the run to stop, the box is left out: a step cut short
+// by the stop is told as the stop.
 int ErrorBox(UpdateState& state, const BoxText& box, int code);
 // The same for a step that ends the run because of `cause`, a lower layer's
 // status, kept as the run's outcome.
@@ -24,5 +26,5 @@ int ErrorBox(UpdateState& state, const BoxText& box, const Outcome& cause, int c
 // the run with `cause` and returns its code.
 int LoaderErrorBox(UpdateState& state, std::string_view title, const Outcome& cause);
 
-// True when the user answers OK.
+// True when the user answers OK; a Cancel is remembered for the words at the end.
 bool Ask(UpdateState& state, const BoxText& box);

@@ -1,5 +1,6 @@
 #include "update/update_hooks.h"
 
+#include "loader/loader_programming.h"
 #include "transport/timing.h"
 
 #include <algorithm>
@@ -32,23 +33,75 @@ void ServeFrontEnd(void* context, std::uint32_t maxWaitMs) {
     }
 }
 
+void TellStep(UpdateHooks& hooks) {
+    if (hooks.frontEnd != nullptr) {
+        hooks.frontEnd->step(hooks.step, hooks.stepDone, hooks.stepTotal);
+    }
+}
+
+// The loader counts erasing in flash segments and writing in image text
+// characters; the front ends hear bytes.
+std::uint32_t Bytes(const UpdateHooks& hooks, std::uint32_t units, std::uint32_t total,
+                    char operation) {
+    if (operation == 'X') {
+        return units * kBSLFlashSegmentBytes;
+    }
+    if (total == 0) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(units) * hooks.imageBytes / total);
+}
+
+// A report during the operation (the final one says only that it ended).
+void MeasureStep(UpdateHooks& hooks, std::uint32_t total, std::uint32_t done, int phase,
+                 char operation) {
+    // After a stop request the loader's next report only asks whether to
+    // go on: nothing more is measured.
+    if ((operation != 'X' && operation != 'W') || phase == kBSLProgressFinished ||
+        StopRequested(hooks)) {
+        return;
+    }
+    hooks.stepTotal = Bytes(hooks, total, total, operation);
+    hooks.stepDone = Bytes(hooks, done < total ? done : total, total, operation);
+    TellStep(hooks);
+}
+
 } // namespace
 
 UpdateHooks::UpdateHooks() : pump{&ServeFrontEnd, this} {}
 
 bool UpdateProgress(UpdateHooks& hooks, std::uint32_t total, std::uint32_t done, int phase,
                     char operation) {
-    if (hooks.loaderReport) {
-        hooks.loaderReport(total, done, phase, operation);
-    }
     if (operation == 'X') {
         ShowBar(hooks, hooks.barPosition + hooks.eraseStep);
     } else if (operation == 'W') {
         hooks.writePosition += hooks.writeStep;
         ShowBar(hooks, static_cast<int>(hooks.writePosition + 0.5));
     }
+    MeasureStep(hooks, total, done, phase, operation);
     ServePending(hooks);
     return hooks.keepRunning.load();
+}
+
+void EnterStep(UpdateHooks& hooks, UpdateStep step, std::uint32_t total) {
+    hooks.step = step;
+    hooks.stepDone = 0;
+    hooks.stepTotal = total;
+    TellStep(hooks);
+}
+
+void CompleteStep(UpdateHooks& hooks) {
+    hooks.stepDone = hooks.stepTotal;
+    TellStep(hooks);
+}
+
+bool StopRequested(const UpdateHooks& hooks) {
+    return !hooks.keepRunning.load();
+}
+
+bool EnterStepUnlessStopped(UpdateHooks& hooks, UpdateStep step) {
+    EnterStep(hooks, step);
+    return !StopRequested(hooks);
 }
 
 void SetBar(UpdateHooks& hooks, int position) {

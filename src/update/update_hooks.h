@@ -34,16 +34,35 @@ struct UpdateHooks {
     // The sequences' long waits; null sleeps (serving the front end's pump).
     // Tests put a recorder here so that no real restart wait is spent.
     std::function<void(std::uint32_t ms)> sleep;
-    // The loader's reports as they come, for a front end that shows erasing
-    // and writing in bytes beside (or instead of) the bar; may be empty.
-    BSLProgressHook loaderReport;
+    // The step the run is in, and its measure: bytes done of the total while
+    // erasing and writing, 0 of 0 elsewhere.
+    UpdateStep step = UpdateStep::Identify;
+    std::uint32_t stepDone = 0;
+    std::uint32_t stepTotal = 0;
+    // The bytes the image's segments hold: the measure of the writing.
+    std::uint32_t imageBytes = 0;
 };
 
 // The progress report (UpdateProgress): 'X' advances the bar by eraseStep,
 // 'W' adds writeStep to writePosition and shows it rounded; anything else
-// moves nothing. Serves the pump and answers keepRunning.
+// moves nothing. The front end hears the bytes erased or written of the
+// step's total (a final report is passed on only as what it is: the end of
+// the operation, whether it completed or not). Serves the pump and answers
+// keepRunning.
 bool UpdateProgress(UpdateHooks& hooks, std::uint32_t total, std::uint32_t done, int phase,
                     char operation);
+
+// The run enters `step` (measured in bytes of `total`, or not at all): the
+// front end is told, and the step is what a failure or a stop is placed in.
+void EnterStep(UpdateHooks& hooks, UpdateStep step, std::uint32_t total = 0);
+// The step's measure is complete: `total` of `total` bytes.
+void CompleteStep(UpdateHooks& hooks);
+
+// Whether the user (Ctrl-C, a close) asked the run to stop.
+bool StopRequested(const UpdateHooks& hooks);
+// Enters `step` at a point where the run may stop safely; false when the
+// user asked it to stop, and it ends there.
+bool EnterStepUnlessStopped(UpdateHooks& hooks, UpdateStep step);
 
 // Bar moves of the sequences.
 void SetBar(UpdateHooks& hooks, int position);

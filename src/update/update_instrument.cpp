@@ -1,6 +1,7 @@
 #include "update/update_instrument.h"
 
 #include "update/sequence_messages.h"
+#include "update/update_constants.h"
 #include "update/update_texts.h"
 #include "update/whose_settings.h"
 
@@ -15,26 +16,34 @@
 
 namespace {
 
-constexpr std::uint8_t kBaud9600 = 2;
-constexpr std::uint32_t kCommandTries = 3;
-constexpr std::uint32_t kLoaderTries = 3;
 constexpr int kReconnectAttempts = 3;
 constexpr int kIdentifyAttempts = 3; // flash: identifications that name no type
-constexpr int kCollections = 4;      // settings readings until two agree
 constexpr std::uint32_t kReconnectPauseMs = 1000;
-constexpr std::uint32_t kReplacedVersion = 999; // the version of an instrument found in its loader
-constexpr int kLoaderStartBar = 6;
-constexpr int kWriteStartBar = 21;
-constexpr int kVectorsDoneBar = 92;
 
 int Connect(UpdateState& state) {
-    return QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
+    return QPConnect(state.profile, state.commPortName.c_str(), kUpdateBaud, kCommandTries,
                      &state.deviceIdentity);
 }
 
 // A status of the loader, whose channel holds the system's failure.
 Outcome LoaderOutcome(const UpdateState& state, int status) {
     return OutcomeOf(StatusLayer::Loader, status, state.loader);
+}
+
+// The instrument answered from its loader: an update was cut short, and this
+// run finishes it with the image's type for its identity.
+void ResumeInLoader(UpdateState& state) {
+    SetDeviceIdentity(static_cast<DeviceType>(state.loader.imageType), kReplacedVersion,
+                      &state.deviceIdentity);
+    state.instrumentState = InstrumentState::InLoader;
+    state.resumed = true;
+    Status(state, StatusResumingInLoader(state.instrumentName));
+}
+
+// The bytes the main-flash erase clears, in whole segments as the loader counts them.
+std::uint32_t FlashEraseBytes(const DeviceIdentity& id) {
+    const std::uint32_t span = id.flashEnd > id.flashStart ? id.flashEnd - id.flashStart : 0;
+    return span / kBSLFlashSegmentBytes * kBSLFlashSegmentBytes;
 }
 
 bool LoaderAnswered(int status) {
@@ -68,13 +77,16 @@ int SaveSettings(UpdateState& state) {
     if (state.deviceIdentity.savesSettings == 0) {
         return kUpdateOk;
     }
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Save)) {
+        return kUpdateCancelled;
+    }
     Status(state, StatusSavingSettings(state.instrumentName));
     if (const int whose = DecideWhoseSettings(state); whose <= 0) {
         return whose == 0 ? kUpdateOk : whose; // from a journal, or stopped
     }
     // Read twice before anything is erased: a value garbled on the line
     // would otherwise be saved, and restored, as the instrument's own.
-    int saved = QPCollectVerified(state.profile, kCollections);
+    int saved = QPCollectVerified(state.profile, kSettingsCollections);
     if (saved >= 0) {
         saved = QPWriteCollected(state.profile, state.settingsFilePath.c_str(), nullptr);
         if (saved >= 0) {
@@ -129,8 +141,8 @@ void RestoreSettings(UpdateState& state) {
     }
     const int restored =
         RestoreAndReadBack(state, newSerial ? state.newSerialNumber.c_str() : nullptr);
-    if (state.settingsRestored) {
-        return;
+    if (state.settingsRestored || StopRequested(state.hooks)) {
+        return; // a stop is told with the settings file that keeps them
     }
     const TextNames names = Names(state);
     const Outcome cause = RestoreOutcome(restored);
@@ -157,6 +169,7 @@ int EraseOldData(UpdateState& state) {
     if (state.deviceIdentity.erasesData == 0 || state.dontEraseData) {
         return kUpdateOk;
     }
+    EnterStep(state.hooks, UpdateStep::DataErase);
     Status(state, StatusErasingData());
     const int erased = QPEraseData(state.profile);
     if (erased >= 0) {
@@ -193,6 +206,7 @@ int CheckImageFits(UpdateState& state) {
 int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs) {
     const DeviceIdentity& id = state.deviceIdentity;
     const bool five = id.fiveDigitAddresses != 0;
+    EnterStep(state.hooks, UpdateStep::Erase, FlashEraseBytes(id));
     Status(state, StatusErasing());
     int result =
         BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
@@ -203,8 +217,10 @@ int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs) {
     if (result < 0) {
         return LoaderErrorBox(state, kTitleFirmwareEraseError, LoaderOutcome(state, result));
     }
+    CompleteStep(state.hooks);
     state.hooks.writePosition = kWriteStartBar;
     SetBar(state.hooks, kWriteStartBar);
+    EnterStep(state.hooks, UpdateStep::Write, state.hooks.imageBytes);
     Status(state, StatusUploading());
     if (pauseBeforeWriteMs > 0) {
         UpdateWait(state.hooks, pauseBeforeWriteMs);
@@ -213,6 +229,8 @@ int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs) {
     if (result < 0) {
         return LoaderErrorBox(state, kTitleUploadError, LoaderOutcome(state, result));
     }
+    CompleteStep(state.hooks);
+    EnterStep(state.hooks, UpdateStep::Vectors);
     Status(state, StatusRestarting(state.instrumentName));
     result = BSLSendVectors(&state.loader);
     if (result < 0) {
@@ -227,16 +245,17 @@ int IdentifyForUpdate(UpdateState& state) {
         return ReportConnectFailure(state, connected);
     }
     StepBar(state.hooks);
-    const auto imageType = static_cast<DeviceType>(state.loader.imageType);
     if (LoaderAnswered(connected)) {
-        // The instrument waits in its loader: an update was cut short. Its
-        // type is taken to be the image's; the checks and the save are skipped.
-        SetDeviceIdentity(imageType, kReplacedVersion, &state.deviceIdentity);
-        state.instrumentState = InstrumentState::InLoader;
+        // The checks and the save are skipped: the firmware that could be
+        // asked is gone.
+        ResumeInLoader(state);
         return state.deviceIdentity.savesSettings != 0 ? ChooseJournalInLoader(state) : kUpdateOk;
     }
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Checks)) {
+        return kUpdateCancelled;
+    }
     const DeviceIdentity& id = state.deviceIdentity;
-    if (id.type != imageType) {
+    if (id.type != static_cast<DeviceType>(state.loader.imageType)) {
         return ErrorBox(state, WrongDeviceBox(Names(state), id.name.c_str()), kUpdateWrongDevice);
     }
     if (id.version > state.expectedVersion && !Ask(state, NewerFirmwareQuestion(Names(state)))) {
@@ -261,6 +280,7 @@ int ProgramInstrument(UpdateState& state) {
     if (const int journal = WriteSettingsJournal(state); journal < 0) {
         return journal;
     }
+    EnterStep(state.hooks, UpdateStep::Loader);
     QPDisconnect(state.profile);
     SetBar(state.hooks, kLoaderStartBar);
     Status(state, StatusStartingLoader());
@@ -284,6 +304,7 @@ int ProgramInstrument(UpdateState& state) {
         return programmed;
     }
     SetBar(state.hooks, kVectorsDoneBar);
+    EnterStep(state.hooks, UpdateStep::Restart);
     FrontEnd(state).pump(0);
     BSLDisconnect(&state.loader);
     state.instrumentState = InstrumentState::NewFirmware;
@@ -306,10 +327,10 @@ int FlashInstrument(UpdateState& state) {
     const auto imageType = static_cast<DeviceType>(state.loader.imageType);
     const bool refused = connected == kProfileNotUpdatable ||
                          (connected > 0 && state.deviceIdentity.type != imageType);
-    if (LoaderAnswered(connected) || (refused && state.ignoreType)) {
+    if (LoaderAnswered(connected)) {
+        ResumeInLoader(state);
+    } else if (refused && state.ignoreType) {
         SetDeviceIdentity(imageType, kReplacedVersion, &state.deviceIdentity);
-        state.instrumentState =
-            LoaderAnswered(connected) ? InstrumentState::InLoader : InstrumentState::OldFirmware;
     } else if (connected < 0) {
         return ReportConnectFailure(state, connected);
     } else if (refused) {
@@ -333,16 +354,25 @@ int UpdateInstrument(UpdateState& state) {
     if (const int same = CheckSameInstrument(state); same < 0) {
         return same;
     }
+    // Up to the restore a stop is safe: the journal keeps the settings for
+    // the next run. Once they are being restored, the run finishes.
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Check)) {
+        return kUpdateCancelled;
+    }
     StepBar(state.hooks);
     Status(state, StatusCheckingFirmware());
     const int checked = QPCheckFirmware(state.profile, state.deviceIdentity.postInit != 0);
     if (checked < 0) {
         return ErrorBox(state, CorruptFirmwareBox(Names(state)), checked);
     }
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Restore)) {
+        return kUpdateCancelled;
+    }
     StepBar(state.hooks);
     Status(state, StatusRestoring());
     RestoreSettings(state);
     if (state.deviceIdentity.hasClock != 0) {
+        EnterStep(state.hooks, UpdateStep::Clock);
         QPSetTime(state.profile);
     }
     StepBar(state.hooks);

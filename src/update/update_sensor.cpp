@@ -1,6 +1,7 @@
 #include "update/update_sensor.h"
 
 #include "update/sequence_messages.h"
+#include "update/update_constants.h"
 #include "update/update_instrument.h"
 #include "update/update_texts.h"
 #include "update/whose_settings.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-constexpr std::uint8_t kBaud9600 = 2;
-constexpr std::uint32_t kCommandTries = 3;
-constexpr std::uint32_t kLoaderTries = 3;
 constexpr std::uint32_t kSensorLoaderBaud = 9600;
-constexpr std::uint32_t kReplacedVersion = 999; // the image's identity, as for a loader found
 constexpr std::uint32_t kRelaySettleMs = 500;   // after "[" or "]", before the first command
 constexpr std::uint32_t kLoaderGiveUpMs = 1000; // a waiting loader restarts the sensor's firmware
 constexpr std::uint32_t kPauseBeforeWriteMs = 100;
@@ -27,10 +24,7 @@ constexpr std::uint32_t kSensorRestartMs = 2000; // the new firmware starts befo
 constexpr std::uint32_t kRevisionQueryMs = 1000;
 constexpr std::uint32_t kRevisionAnswerSize = 32;
 constexpr std::uint32_t kRecoverMs =
-    1000;                       // a comm device ends its relay, a sensor's loader gives up
-constexpr int kCollections = 4; // settings readings until two agree
-constexpr int kLoaderStartBar = 6;
-constexpr int kVectorsDoneBar = 92;
+    1000; // a comm device ends its relay, a sensor's loader gives up
 constexpr std::uint8_t kSensorTypeOther = 1;
 constexpr char kRevisionUnknown = '?';
 
@@ -104,6 +98,8 @@ bool ProbeSensorLoader(UpdateState& state) {
     }
     if (probe == kBSLLoaderActive) {
         state.instrumentState = InstrumentState::InLoader;
+        state.resumed = true;
+        Status(state, StatusResumingInLoader(state.instrumentName));
         ChooseJournalInLoader(state);
         return false;
     }
@@ -111,6 +107,9 @@ bool ProbeSensorLoader(UpdateState& state) {
 }
 
 int SaveSensorSettings(UpdateState& state) {
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Save)) {
+        return kUpdateCancelled;
+    }
     Status(state, StatusSavingSensorSettings());
     Relay(state, kRelayToSensor);
     UpdateWait(state.hooks, kRelaySettleMs);
@@ -123,7 +122,7 @@ int SaveSensorSettings(UpdateState& state) {
         // The settings come from a journal; the sensor is only read, for the
         // version and type questions.
         saved = SDIGetSensorInfo(&state.profile.sdi);
-    } else if (saved = QPCollectVerified(state.profile, kCollections); saved >= 0) {
+    } else if (saved = QPCollectVerified(state.profile, kSettingsCollections); saved >= 0) {
         const int written =
             QPWriteCollected(state.profile, state.settingsFilePath.c_str(), nullptr);
         return written < 0 ? DataFolderErrorBox(state, written) : kUpdateOk;
@@ -169,6 +168,7 @@ int StartSensorLoader(UpdateState& state) {
     if (const int journal = WriteSettingsJournal(state); journal < 0) {
         return journal;
     }
+    EnterStep(state.hooks, UpdateStep::Loader);
     const int invoked = SDIInvokeQuenBSL(&state.profile.sdi);
     const Outcome cause = OutcomeOf(StatusLayer::Sdi12, invoked, state.profile.link);
     if (invoked == kSdiNoLoader) {
@@ -196,6 +196,9 @@ int PrepareSensor(UpdateState& state) {
 // Steps 8 to 12: attach to the sensor's loader, program, give the port back
 // and relay to the sensor again.
 int ProgramSensor(UpdateState& state) {
+    if (state.hooks.step != UpdateStep::Loader) {
+        EnterStep(state.hooks, UpdateStep::Loader); // a sensor found in its loader
+    }
     SetBar(state.hooks, kLoaderStartBar);
     Status(state, StatusStartingLoader());
     if (const int attached = BSLAttach(&state.loader); attached < 0) {
@@ -209,6 +212,7 @@ int ProgramSensor(UpdateState& state) {
     }
     state.instrumentState = InstrumentState::NewFirmware;
     SetBar(state.hooks, kVectorsDoneBar);
+    EnterStep(state.hooks, UpdateStep::Restart);
     FrontEnd(state).pump(0);
     BSLRelease(&state.loader);
     Relay(state, kRelayToSensor);
@@ -219,7 +223,10 @@ int ProgramSensor(UpdateState& state) {
 int CheckSensorFirmware(UpdateState& state) {
     StepBar(state.hooks);
     Status(state, StatusCheckingFirmware());
-    UpdateWait(state.hooks, kSensorRestartMs);
+    UpdateWait(state.hooks, kSensorRestartMs); // the restart, shown as the check already
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Check)) {
+        return kUpdateCancelled; // the settings wait for the next run
+    }
     const int checked = SDICheckBinary(&state.profile.sdi);
     if (checked == kSdiCorruptFirmware) {
         return ErrorBox(state, CorruptFirmwareBox(Names(state)), kSdiCorruptFirmware);
@@ -234,6 +241,7 @@ int CheckSensorFirmware(UpdateState& state) {
 // Steps 14 and 15: address and calibration (from memory, or from the file of
 // an earlier run), then the chosen type. Failures are told and the run goes on.
 void RestoreSensor(UpdateState& state) {
+    EnterStep(state.hooks, UpdateStep::Restore);
     StepBar(state.hooks);
     Status(state, StatusRestoring());
     if (!state.settingsNotRetrieved) {
@@ -275,19 +283,34 @@ void RecoverCommDevice(UpdateState& state) {
     QSClose(state.profile.link);
 }
 
-int UpdateDigitalSensor(UpdateState& state) {
-    int connected = QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
-                              &state.deviceIdentity);
+namespace {
+
+// Step 1: the comm device at its prompt, recovered once from a killed run's relay.
+int ConnectCommDevice(UpdateState& state) {
+    const auto connect = [&state] {
+        return QPConnect(state.profile, state.commPortName.c_str(), kUpdateBaud, kCommandTries,
+                         &state.deviceIdentity);
+    };
+    int connected = connect();
     if (connected < 0) {
         QPDisconnect(state.profile);
         RecoverCommDevice(state);
-        connected = QPConnect(state.profile, state.commPortName.c_str(), kBaud9600, kCommandTries,
-                              &state.deviceIdentity);
+        connected = connect();
     }
+    return connected;
+}
+
+} // namespace
+
+int UpdateDigitalSensor(UpdateState& state) {
+    const int connected = ConnectCommDevice(state);
     if (connected < 0) {
         const Outcome cause = ConnectOutcome(connected, state.profile.link);
         return ErrorBox(state, SensorConnectFailureBox(Names(state), cause), cause,
                         kUpdateConnectFailed);
+    }
+    if (!EnterStepUnlessStopped(state.hooks, UpdateStep::Checks)) {
+        return kUpdateCancelled;
     }
     if (const int checked = CheckCommDevice(state); checked < 0) {
         return checked;
@@ -316,6 +339,9 @@ int UpdateDigitalSensor(UpdateState& state) {
     }
     if (const int checked = CheckSensorFirmware(state); checked < 0) {
         return checked;
+    }
+    if (StopRequested(state.hooks)) {
+        return kUpdateCancelled;
     }
     RestoreSensor(state);
     StepBar(state.hooks);

@@ -24,3 +24,10 @@ enum class UpdateStep : std::uint8_t {
 
 // The step's name in JSON and in the error log: "identify", "data-erase".
 std::string_view UpdateStepName(UpdateStep step);
+
+// Where a run left the instrument, for the words after a failure.
+enum class InstrumentState : std::uint8_t {
+    OldFirmware, // nothing was erased
+    InLoader,    // in its loader, its flash erased or partly written
+    NewFirmware, // programmed and restarted
+};

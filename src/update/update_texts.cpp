@@ -425,3 +425,114 @@ BoxText ImageDoesNotFitBox(const TextNames& names, std::string_view why) {
                   "\n\nNothing was erased; the ", names.name, " still runs its old firmware."}),
             std::string(kTitleUploadError)};
 }
+
+std::string StatusResumingInLoader(std::string_view name) {
+    return Join({"The ", name,
+                 " waits in its firmware loader: resuming the update that was cut "
+                 "short..."});
+}
+
+std::string StatusResumingWithJournal(std::string_view name, std::string_view file) {
+    return Join({"Resuming the update that was cut short: the settings saved from this ", name,
+                 " are restored from ", file, "."});
+}
+
+namespace {
+
+// What the run was doing, after "Stopped while ".
+constexpr std::string_view kStepWords[] = {
+    "connecting",
+    "checking the instrument",
+    "saving the settings",
+    "starting the loader",
+    "erasing",
+    "writing the firmware",
+    "writing the vectors",
+    "waiting for the restart",
+    "checking the new firmware",
+    "restoring the settings",
+    "setting the clock",
+    "erasing the old data",
+    "finishing",
+};
+
+std::string Again(const WhereFacts& facts) {
+    return facts.rerun.empty() ? std::string("Press Start again") : std::string(facts.rerun);
+}
+
+std::string Instrument(const WhereFacts& facts) {
+    return Join({"the ", facts.name, " on ", facts.port});
+}
+
+std::string SettingsWait(const WhereFacts& facts) {
+    return facts.settingsFile.empty() ? std::string()
+                                      : Join({" Its settings wait in ", facts.settingsFile, "."});
+}
+
+std::string OldFirmwareWhere(const WhereFacts& facts) {
+    if (facts.step == UpdateStep::Loader && !facts.noLoader) {
+        return Join({"Nothing was erased, but ", Instrument(facts),
+                     " may wait in its firmware loader: ", Again(facts),
+                     " to update it, or switch the ", facts.name,
+                     " off and on to keep its old firmware."});
+    }
+    if (facts.stopped || facts.step == UpdateStep::Save || facts.step == UpdateStep::Loader) {
+        return Join({"Nothing was erased: ", Instrument(facts), " still runs its old firmware."});
+    }
+    return {}; // not reached the instrument, or not the one to update: its box says why
+}
+
+std::string InLoaderWhere(const WhereFacts& facts) {
+    std::string how = "its firmware may be erased or partly written";
+    if (facts.step == UpdateStep::Loader && !facts.resumed) {
+        how = "nothing was erased yet";
+    } else if (facts.step == UpdateStep::Erase) {
+        how = "its firmware partly erased: it will not run until it is programmed";
+    } else if (facts.step == UpdateStep::Write || facts.step == UpdateStep::Vectors) {
+        how = "its firmware half written: it will not run until it is programmed";
+    }
+    return Join({"The ", facts.name, " on ", facts.port, " waits in its firmware loader, ", how,
+                 ". ", Again(facts), " to finish the update.", SettingsWait(facts)});
+}
+
+std::string NewFirmwareWhere(const WhereFacts& facts) {
+    const std::string start =
+        Join({"The ", facts.name, " on ", facts.port, " runs its new firmware"});
+    if (facts.settingsFile.empty()) {
+        // Stopped in the restart pause, the programming itself is complete.
+        return start +
+               (facts.step == UpdateStep::Restart ? "." : ", but the update did not finish.");
+    }
+    return Join({start, ", but its settings are not back yet: they wait in ", facts.settingsFile,
+                 ". ", Again(facts), " to restore them."});
+}
+
+} // namespace
+
+std::string WhereSentence(const WhereFacts& facts) {
+    if (facts.declined) {
+        return Join({"Nothing was changed: ", Instrument(facts), " is as it was."});
+    }
+    std::string where;
+    switch (facts.state) {
+    case InstrumentState::OldFirmware:
+        where = OldFirmwareWhere(facts);
+        break;
+    case InstrumentState::InLoader:
+        where = InLoaderWhere(facts);
+        break;
+    case InstrumentState::NewFirmware:
+        where = NewFirmwareWhere(facts);
+        break;
+    }
+    if (!facts.stopped) {
+        return where;
+    }
+    return Join(
+        {"Stopped while ", StepDoingWords(facts.step), ".", where.empty() ? "" : " ", where});
+}
+
+std::string_view StepDoingWords(UpdateStep step) {
+    const auto index = static_cast<std::size_t>(step);
+    return index < std::size(kStepWords) ? kStepWords[index] : std::string_view("finishing");
+}

@@ -4,6 +4,8 @@
 // the users know them (their old spellings included), so both front ends say
 // the same thing.
 
+#include "update/update_step.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -136,3 +138,32 @@ BoxText ImageDoesNotFitBox(const TextNames& names, std::string_view why);
 
 // --- The close guard ---
 BoxText DontQuitBox(std::string_view caption, std::string_view name);
+
+// --- Where a run left the instrument ---
+
+// An update that was cut short is being finished.
+std::string StatusResumingInLoader(std::string_view name);
+std::string StatusResumingWithJournal(std::string_view name, std::string_view file);
+
+// What a run that did not succeed left behind.
+struct WhereFacts {
+    std::string_view name; // the instrument's name
+    std::string_view port; // the port's display name
+    InstrumentState state = InstrumentState::OldFirmware;
+    UpdateStep step = UpdateStep::Identify; // the step the run ended in
+    bool stopped = false;                   // the user asked it to stop
+    bool declined = false;                  // the user answered Cancel
+    bool resumed = false;                   // it was finishing an update cut short
+    bool noLoader = false;                  // its firmware said it has no loader
+    std::string_view settingsFile;          // where its settings wait; empty for none
+    // How to run it again: "Run \"quenbsl-cli update --port COM3\" again";
+    // empty for the window's "Press Start again".
+    std::string_view rerun;
+};
+
+// What the run was doing in `step`: "writing the firmware".
+std::string_view StepDoingWords(UpdateStep step);
+
+// One sentence (or two) for the user: where the instrument is now and what
+// finishes the job; empty where the failure's own box has said it all.
+std::string WhereSentence(const WhereFacts& facts);

@@ -110,6 +110,7 @@ int RestartedBlank(UpdateState& state, const Journals& journals) {
         return kUpdateCancelled;
     }
     state.journal = journal;
+    Status(state, StatusResumingWithJournal(state.instrumentName, journal.settingsFile));
     return 0;
 }
 
@@ -152,6 +153,7 @@ int DecideWhoseSettings(UpdateState& state) {
     }
     if (matching.size() == 1) {
         state.journal = matching.front();
+        Status(state, StatusResumingWithJournal(state.instrumentName, state.journal.settingsFile));
         return 0;
     }
     if (matching.size() > 1) {

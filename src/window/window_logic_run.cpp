@@ -94,7 +94,13 @@ void WindowLogic::timerStartTimer() {
     view_.setBusyCursor(true);
     const UpdateSequence& sequence = BuildSequence(build_);
     worker_ = std::thread([this, &sequence] {
-        const RunResult run = RunUpdate(state_, sequence);
+        const RunResult run = RunUpdateSequence(state_, sequence);
+        if (!run.where.empty()) {
+            // What the boxes said, and where it left the instrument, for
+            // whoever reads the log later.
+            ErrorLogPrint(&errorLog_, kLogError, kWindowModule, "Update ended in step %s: %s",
+                          std::string(UpdateStepName(run.lastStep)).c_str(), run.where.c_str());
+        }
         channel_.later([this, succeeded = run.result > 0] { runEnded(succeeded); });
     });
 }

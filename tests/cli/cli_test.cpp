@@ -288,8 +288,8 @@ TEST(CliFlash, AnInterruptLeavesThePortFreeAndSaysHowToFinish) {
         const char* says;
     };
     const Case cases[] = {
-        {SIGTERM, "Erasing: ", 143, "stopped by SIGTERM while erasing"},
-        {SIGINT, "Writing: 10%", 130, "stopped by Ctrl-C while writing the firmware"},
+        {SIGTERM, "Erasing: ", 143, "Stopped while erasing."},
+        {SIGINT, "Writing: 10%", 130, "Stopped while writing the firmware."},
     };
     for (const Case& c : cases) {
         Sim sim({"--type", "TCD", "--pace", "--state", state});
@@ -299,8 +299,12 @@ TEST(CliFlash, AnInterruptLeavesThePortFreeAndSaysHowToFinish) {
         const Result stopped = flash.finish();
         EXPECT_EQ(stopped.exitCode, c.exitCode) << stopped.output;
         EXPECT_TRUE(Has(stopped, c.says)) << stopped.output;
-        EXPECT_TRUE(Has(stopped, "waits in its loader")) << stopped.output;
-        EXPECT_TRUE(Has(stopped, "Run the same command again")) << stopped.output;
+        EXPECT_TRUE(Has(stopped, "waits in its firmware loader")) << stopped.output;
+        EXPECT_TRUE(Has(stopped, "Run \"quenbsl-cli flash --port " + sim.port() +
+                                     "\" again to finish the update."))
+            << stopped.output;
+        // Not an error box: the user asked for the stop.
+        EXPECT_FALSE(Has(stopped, "[Error -40]")) << stopped.output;
         // The port was released: the next program finds the loader waiting.
         const Result identify = Cli({"identify", "--port", sim.port(), "--log", log});
         EXPECT_TRUE(Has(identify, "answers with its loader")) << identify.output;

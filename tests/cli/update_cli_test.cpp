@@ -6,6 +6,7 @@
 #include "data_folder.h"
 #include "programs.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -40,13 +41,121 @@ TEST(CliUpdate, JsonLinesOfAWholeUpdateThatKeepsTheSettings) {
     EXPECT_GT(objects, 20);
     EXPECT_TRUE(Has(updated, "{\"event\":\"question\",\"title\":\"Newer Firmware\""));
     EXPECT_TRUE(Has(updated, "\"answer\":\"ok\",\"answeredBy\":\"--yes\""));
-    EXPECT_TRUE(Has(updated, "{\"event\":\"progress\",\"position\":100}"));
+    EXPECT_TRUE(Has(updated, "{\"event\":\"step\",\"step\":\"done\",\"position\":100}"));
     EXPECT_TRUE(Has(updated, "{\"event\":\"result\",\"result\":1,\"success\":true,"));
     const Result after =
         Cli({"identify", "--port", sim.port(), "--settings", "--log", data.file("log.txt")});
     EXPECT_TRUE(Has(after, "TCD 1.04")) << after.output;
     EXPECT_TRUE(Has(after, "TCD-88")) << after.output;
     EXPECT_TRUE(Has(after, "VALLEY")) << after.output;
+}
+
+// The value of `key` in one JSON line: the text after "key": up to the next
+// comma or brace (strings with their quotes); empty when the key is missing.
+std::string JsonValue(const std::string& line, const std::string& key) {
+    const std::string marker = "\"" + key + "\":";
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + marker.size();
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
+bool NumberOrNull(const std::string& value) {
+    return value == "null" ||
+           (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos);
+}
+
+// --json: the steps in the order the run takes them, and the progress of
+// erasing and writing in bytes done of the total, with the rate and the time
+// left, each inside its step: none after the vectors and the restart began.
+TEST(CliUpdate, JsonProgressCarriesBytesRateAndTimeLeftInStepOrder) {
+    DataFolder data;
+    Sim sim(
+        {"--type", "TCD", "--version", "1.03", "--next-version", "1.04", "--setting", "sn=TCD-7"});
+    const Result updated =
+        Cli({"update", "--port", sim.port(), "--json", "--log", data.file("log.txt")});
+    ASSERT_EQ(updated.exitCode, 0) << updated.output;
+    const std::vector<std::string> order = {
+        "\"identify\"", "\"checks\"",     "\"save\"",    "\"loader\"", "\"erase\"",
+        "\"write\"",    "\"vectors\"",    "\"restart\"", "\"check\"",  "\"restore\"",
+        "\"clock\"",    "\"data-erase\"", "\"done\""};
+    std::istringstream lines(updated.output);
+    std::vector<std::string> steps;
+    std::string step;
+    bool restarting = false;
+    long lastDone = -1;
+    int progress = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string event = JsonValue(line, "event");
+        if (event == "\"step\"") {
+            step = JsonValue(line, "step");
+            steps.push_back(step);
+            EXPECT_TRUE(NumberOrNull(JsonValue(line, "position"))) << line;
+            lastDone = -1;
+        } else if (event == "\"status\"" && line.find("Restarting the TCD") != std::string::npos) {
+            restarting = true;
+        } else if (event == "\"progress\"") {
+            ++progress;
+            EXPECT_FALSE(restarting) << line;
+            EXPECT_EQ(JsonValue(line, "step"), step) << line;
+            EXPECT_TRUE(step == "\"erase\"" || step == "\"write\"") << line;
+            for (const char* key :
+                 {"done", "total", "percent", "rate", "secondsLeft", "position"}) {
+                EXPECT_TRUE(NumberOrNull(JsonValue(line, key))) << key << ": " << line;
+            }
+            const long done = std::stol(JsonValue(line, "done"));
+            EXPECT_GE(done, lastDone) << line;
+            EXPECT_LE(done, std::stol(JsonValue(line, "total"))) << line;
+            if (done == std::stol(JsonValue(line, "total"))) {
+                // The end: the rate of the whole, nothing left.
+                EXPECT_EQ(JsonValue(line, "percent"), "100") << line;
+                EXPECT_NE(JsonValue(line, "rate"), "null") << line;
+                EXPECT_EQ(JsonValue(line, "secondsLeft"), "0") << line;
+            }
+            lastDone = done;
+        }
+    }
+    EXPECT_GT(progress, 10);
+    // Each step once, in the order of the run.
+    std::size_t next = 0;
+    for (const std::string& seen : steps) {
+        const auto at = std::find(order.begin() + static_cast<long>(next), order.end(), seen);
+        ASSERT_NE(at, order.end()) << seen << " out of order";
+        next = static_cast<std::size_t>(at - order.begin()) + 1;
+    }
+    EXPECT_EQ(steps.back(), "\"done\"");
+    for (const char* needed : {"\"erase\"", "\"write\"", "\"vectors\"", "\"restart\""}) {
+        EXPECT_NE(std::find(steps.begin(), steps.end(), needed), steps.end()) << needed;
+    }
+}
+
+// update and flash end a failed run with the same sentence for where the
+// instrument is, naming the command that finishes the job.
+TEST(CliUpdate, UpdateAndFlashSayWhereTheInstrumentIsInTheSameWords) {
+    struct Case {
+        const char* fault;
+        const char* says; // after "the TCD on PORT" / "The TCD on PORT"
+    };
+    const Case cases[] = {
+        {"drop-at=boot", " may wait in its firmware loader: Run \"quenbsl-cli "},
+        {"drop-at=write", " waits in its firmware loader, its firmware half written: it will not "
+                          "run until it is programmed. Run \"quenbsl-cli "},
+    };
+    for (const char* command : {"update", "flash"}) {
+        for (const Case& c : cases) {
+            DataFolder data;
+            Sim sim({"--type", "TCD", "--version", "1.03", "--fault", c.fault});
+            const Result failed =
+                Cli({command, "--port", sim.port(), "--log", data.file("log.txt")});
+            EXPECT_EQ(failed.exitCode, 1) << failed.output;
+            const std::string sentence =
+                "TCD on " + sim.port() + c.says + command + " --port " + sim.port() + "\" again to";
+            EXPECT_TRUE(Has(failed, sentence)) << command << " " << c.fault << "\n"
+                                               << failed.output;
+        }
+    }
 }
 
 // Without a terminal to ask on, a question is answered Cancel and nothing is erased.
@@ -100,10 +209,12 @@ TEST(CliUpdate, CtrlCStopsSafelyAndTheNextUpdateFinishes) {
     DataFolder data;
     const std::string state = data.file("sim.state");
     std::string output;
+    std::string port;
     {
         // Paced, so that the write is still running when Ctrl-C comes.
         Sim sim({"--type", "TCD", "--version", "1.03", "--state", state, "--setting", "sn=TCD-9",
                  "--pace"});
+        port = sim.port();
         programs::Spawned child = programs::Spawn(
             QUENBSL_CLI, {"update", "--port", sim.port(), "--log", data.file("log.txt")});
         ASSERT_TRUE(ReadUntil(child.output, "Uploading new firmware code...", &output)) << output;
@@ -115,8 +226,17 @@ TEST(CliUpdate, CtrlCStopsSafelyAndTheNextUpdateFinishes) {
         ASSERT_TRUE(WIFEXITED(status)) << output;
         EXPECT_EQ(WEXITSTATUS(status), 130) << output; // as every command after Ctrl-C
     }
-    EXPECT_NE(output.find("[Error -40]"), std::string::npos) << output;
-    EXPECT_NE(output.find("waits in its firmware loader"), std::string::npos) << output;
+    // A stop the user asked for is told as a stop, not as an error box.
+    EXPECT_EQ(output.find("[Error -40]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[Firmware Upload Error]"), std::string::npos) << output;
+    EXPECT_NE(output.find("Stopped while writing the firmware. The TCD on " + port +
+                          " waits in its firmware loader, its firmware half written"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(
+        output.find("Run \"quenbsl-cli update --port " + port + "\" again to finish the update."),
+        std::string::npos)
+        << output;
     // Kept under a name of this instrument's own, which no other instrument's run touches.
     EXPECT_NE(output.find("TCD TCD-9 QUEN01.settings.txt"), std::string::npos) << output;
     EXPECT_NE(output.find("Stopping at the next safe point"), std::string::npos) << output;

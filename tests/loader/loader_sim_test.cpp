@@ -280,7 +280,7 @@ TEST(CliFlash, ALostLineSaysThatRunningTheCommandAgainRecovers) {
     std::string output = RunCli("flash --port '" + sim.portPath() + "' " + log, &status);
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     EXPECT_NE(output.find("was lost while writing the firmware"), std::string::npos) << output;
-    EXPECT_NE(output.find("run the same command again"), std::string::npos) << output;
+    EXPECT_NE(output.find("\" again to finish the update."), std::string::npos) << output;
 
     ASSERT_EQ(PlugInAgain(sim), 0);
     output = RunCli("flash --port '" + sim.portPath() + "' " + log, &status);
@@ -434,7 +434,7 @@ TEST(CliFlash, ALineLostWhileErasingOrOnTheVectorsIsNotCalledARefusal) {
     const Case cases[] = {
         {"drop-at=erase-flash", "was lost while erasing"},
         {"drop-at=vectors", "was lost while writing the vectors"},
-        {"no-loader", "has no working firmware loader (it answered \"QuenBSL MISSING\")"},
+        {"no-loader", "does not have a working firmware loader"},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -57,6 +57,14 @@ public:
         std::lock_guard guard(lock_);
         connectLabels.emplace_back(text);
     }
+    // Every step report; `steps` keeps each step once, in the order entered.
+    void step(UpdateStep step, std::uint32_t done, std::uint32_t total) override {
+        std::lock_guard guard(lock_);
+        if (steps.empty() || steps.back() != step) {
+            steps.push_back(step);
+        }
+        stepReports.push_back({step, done, total});
+    }
     void controlsBack() override {
         std::lock_guard guard(lock_);
         ++controlsGivenBack;
@@ -82,6 +90,13 @@ public:
     std::vector<std::string> statuses;
     std::vector<int> bar;
     std::vector<std::string> connectLabels;
+    struct StepReport {
+        UpdateStep step;
+        std::uint32_t done;
+        std::uint32_t total;
+    };
+    std::vector<UpdateStep> steps;
+    std::vector<StepReport> stepReports;
     bool statusShown = false;
     int controlsGivenBack = 0;
     std::atomic<int> waitsServed{0};

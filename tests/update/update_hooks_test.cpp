@@ -85,7 +85,7 @@ TEST_F(RunControl, AFailedRunCleansUpAndGivesTheControlsBack) {
     state.dataFolder = "/nonexistent";
     state.replaceSerialNumber = true;
     state.newSerialNumber = "SN1";
-    const RunResult result = RunUpdate(state, failing);
+    const RunResult result = RunUpdateSequence(state, failing);
     EXPECT_EQ(result.result, -20);
     EXPECT_TRUE(cleaned);
     EXPECT_EQ(ui.connectLabels.back(), "Connect TCD to computer comm port.");

@@ -298,7 +298,8 @@ struct StopAtStatus : RecordingFrontEnd {
 };
 
 // Stopped during the write, the loader ends its operation with -40 and the
-// instrument waits in its loader.
+// instrument waits in its loader. A stop the user asked for is no error: no
+// box is shown, the run's where-sentence tells it.
 TEST_F(InstrumentUpdateTest, StoppingDuringTheWriteEndsWithMinus40) {
     start(InstrumentConfig("TCD", "1.03", "1.04"));
     StopAtStatus stopper;
@@ -307,7 +308,10 @@ TEST_F(InstrumentUpdateTest, StoppingDuringTheWriteEndsWithMinus40) {
     state.hooks.frontEnd = &stopper;
     const RunResult result = run(kInstrumentUpdate);
     EXPECT_EQ(result.result, -40);
-    EXPECT_EQ(stopper.titles(), std::vector<std::string>{"Firmware Upload Error"});
+    EXPECT_TRUE(stopper.titles().empty()) << ::testing::PrintToString(stopper.titles());
+    EXPECT_EQ(result.lastStep, UpdateStep::Write);
+    EXPECT_NE(result.where.find("Stopped while writing the firmware."), std::string::npos)
+        << result.where;
     EXPECT_EQ(sim->mode(), SimMode::Loader);
     EXPECT_EQ(state.instrumentState, InstrumentState::InLoader);
 }

@@ -145,6 +145,27 @@ TEST_F(SensorUpdateTest, AWholeUpdateKeepsAddressCalibrationAndType) {
     EXPECT_EQ(ui.connectLabels.back(), "You may disconnect your 4TR Sensor now.");
 }
 
+// The steps of a whole sensor update as the front end hears them: each once,
+// in order, erasing and writing measured in bytes up to their totals.
+TEST_F(SensorUpdateTest, AWholeUpdateTellsEachStepOnceInOrder) {
+    startSensor("4TR");
+    ASSERT_EQ(run(kSensorUpdate).result, 1) << ::testing::PrintToString(ui.titles());
+    EXPECT_EQ(ui.steps,
+              (std::vector<UpdateStep>{UpdateStep::Identify, UpdateStep::Checks, UpdateStep::Save,
+                                       UpdateStep::Loader, UpdateStep::Erase, UpdateStep::Write,
+                                       UpdateStep::Vectors, UpdateStep::Restart, UpdateStep::Check,
+                                       UpdateStep::Restore, UpdateStep::Done}));
+    std::uint32_t written = 0;
+    for (const RecordingFrontEnd::StepReport& report : ui.stepReports) {
+        if (report.step == UpdateStep::Write) {
+            EXPECT_EQ(report.total, state.hooks.imageBytes);
+            EXPECT_GE(report.done, written);
+            written = report.done;
+        }
+    }
+    EXPECT_EQ(written, state.hooks.imageBytes);
+}
+
 // An update cut short while writing leaves the sensor's loader connected; the
 // next run finds it so, skips the save and the questions, and restores the
 // address and calibration from the settings file the first run left.

@@ -50,7 +50,7 @@ protected:
         state.portDisplayName = state.commPortName;
     }
 
-    RunResult run(const UpdateSequence& sequence) { return RunUpdate(state, sequence); }
+    RunResult run(const UpdateSequence& sequence) { return RunUpdateSequence(state, sequence); }
 
     [[nodiscard]] bool settingsFileExists() const {
         return std::filesystem::exists(data.file(state.instrumentName + ".settings.txt"));

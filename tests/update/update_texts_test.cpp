@@ -214,4 +214,73 @@ TEST(UpdateTexts, StatusLinesAndLabels) {
     EXPECT_EQ(CaptionFor("TCD"), "TCD Firmware Updater");
 }
 
+// Where a run that did not succeed left the instrument, one sentence for each
+// state, exactly; the command line's way of running it again, or the window's.
+TEST(UpdateTexts, WhereSentences) {
+    struct Case {
+        WhereFacts facts;
+        const char* says;
+    };
+    const std::string_view file = "/data/TCD TCD-9 QUEN01.settings.txt";
+    const std::string_view rerun = "Run \"quenbsl-cli update --port COM3\" again";
+    auto facts = [&](InstrumentState state, UpdateStep step, bool stopped) {
+        WhereFacts made;
+        made.name = "TCD";
+        made.port = "COM3";
+        made.state = state;
+        made.step = step;
+        made.stopped = stopped;
+        made.settingsFile = state == InstrumentState::OldFirmware ? std::string_view() : file;
+        made.rerun = rerun;
+        return made;
+    };
+    using S = InstrumentState;
+    using U = UpdateStep;
+    WhereFacts declined = facts(S::OldFirmware, U::Checks, false);
+    declined.declined = true;
+    WhereFacts window = facts(S::InLoader, U::Write, false);
+    window.rerun = {};
+    WhereFacts noLoader = facts(S::OldFirmware, U::Loader, false);
+    noLoader.noLoader = true;
+    const Case cases[] = {
+        {facts(S::OldFirmware, U::Identify, false), ""},
+        {facts(S::OldFirmware, U::Identify, true),
+         "Stopped while connecting. Nothing was erased: the TCD on COM3 still runs its old "
+         "firmware."},
+        {facts(S::OldFirmware, U::Save, false),
+         "Nothing was erased: the TCD on COM3 still runs its old firmware."},
+        {facts(S::OldFirmware, U::Loader, false),
+         "Nothing was erased, but the TCD on COM3 may wait in its firmware loader: Run "
+         "\"quenbsl-cli update --port COM3\" again to update it, or switch the TCD off and on to "
+         "keep its old firmware."},
+        {noLoader, "Nothing was erased: the TCD on COM3 still runs its old firmware."},
+        {declined, "Nothing was changed: the TCD on COM3 is as it was."},
+        {facts(S::InLoader, U::Loader, true),
+         "Stopped while starting the loader. The TCD on COM3 waits in its firmware loader, "
+         "nothing was erased yet. Run \"quenbsl-cli update --port COM3\" again to finish the "
+         "update. Its settings wait in /data/TCD TCD-9 QUEN01.settings.txt."},
+        {facts(S::InLoader, U::Erase, false),
+         "The TCD on COM3 waits in its firmware loader, its firmware partly erased: it will not "
+         "run until it is programmed. Run \"quenbsl-cli update --port COM3\" again to finish the "
+         "update. Its settings wait in /data/TCD TCD-9 QUEN01.settings.txt."},
+        {window,
+         "The TCD on COM3 waits in its firmware loader, its firmware half written: it will not "
+         "run until it is programmed. Press Start again to finish the update. Its settings wait "
+         "in /data/TCD TCD-9 QUEN01.settings.txt."},
+        {facts(S::NewFirmware, U::Restore, true),
+         "Stopped while restoring the settings. The TCD on COM3 runs its new firmware, but its "
+         "settings are not back yet: they wait in /data/TCD TCD-9 QUEN01.settings.txt. Run "
+         "\"quenbsl-cli update --port COM3\" again to restore them."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WhereSentence(c.facts), c.says);
+    }
+    WhereFacts flashed = facts(S::NewFirmware, U::Restart, true);
+    flashed.settingsFile = {};
+    EXPECT_EQ(WhereSentence(flashed),
+              "Stopped while waiting for the restart. The TCD on COM3 runs its new firmware.");
+    EXPECT_EQ(StatusResumingInLoader("TCD"),
+              "The TCD waits in its firmware loader: resuming the update that was cut short...");
+}
+
 } // namespace

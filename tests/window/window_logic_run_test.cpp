@@ -126,6 +126,42 @@ TEST_F(RunLogicTest, AFailedRunKeepsTheSettingsFileAndForgetsTheSerialNumber) {
     EXPECT_TRUE(view.enabled(Control::btnStart));
 }
 
+// A run that fails writes to the log where it left the instrument and what
+// finishes the job, in the same sentence the command line shows, with the
+// window's way of running it again.
+TEST_F(RunLogicTest, AFailedRunLogsWhereItLeftTheInstrument) {
+    struct Case {
+        const char* fault;
+        const char* step;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"drop-at=write", "write",
+               " waits in its firmware loader, its firmware half written: it will not run until "
+               "it is programmed. Press Start again to finish the update."},
+          Case{"no-loader", "loader", " still runs its old firmware."}}) {
+        SimConfig config = InstrumentConfig("TCD", "1.03", "1.04");
+        config.faults = {c.fault};
+        plugIn(config);
+        open();
+        start();
+        ASSERT_TRUE(runToEnd());
+        EXPECT_FALSE(lastRunSucceeded);
+        const std::string logFile = logic->errorsFilePath();
+        std::ifstream file(logFile);
+        const std::string lines((std::istreambuf_iterator<char>(file)), {});
+        const std::string expected = std::string("Update ended in step ") + c.step + ": ";
+        const std::size_t at = lines.find(expected);
+        ASSERT_NE(at, std::string::npos) << c.fault << "\n" << lines;
+        const std::string line = lines.substr(at, lines.find('\n', at) - at);
+        EXPECT_NE(line.find("TCD on " + sim->portPath() + c.says), std::string::npos) << line;
+        EXPECT_TRUE(closeWindow());
+        logic.reset();
+        sim.reset();
+        runsFinished = 0;
+    }
+}
+
 TEST_F(RunLogicTest, AWindowThatGoesAwayDuringARunStopsItWithoutWaitingForIt) {
     plugIn(InstrumentConfig("TCD", "1.03", "1.04"));
     open();
