@@ -1,7 +1,8 @@
 #pragma once
 // The application state an update run works on: the contexts, the identity of
 // the instrument, the names used in every message, the options and the flags
-// a run keeps. One record per program (or per port, one day); nothing global.
+// a run keeps. One record per run (several runs at once: one per port);
+// nothing global.
 
 #include "update/run_choices.h"
 #include "update/update_hooks.h"
@@ -15,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+struct SettingsClaims;
 
 // Where a run left the instrument, for the words after a failure.
 enum class InstrumentState {
@@ -43,6 +46,9 @@ struct UpdateState : RunChoices {
     // The settings a restore could not put back, for the words at the end;
     // empty when all are back.
     std::string settingsMissing;
+    // The runs of one command on several ports share these (null for a
+    // single run): update/settings_claims.h.
+    SettingsClaims* settingsClaims = nullptr;
     std::atomic<bool> busy{false};
     UpdateHooks hooks;
 };

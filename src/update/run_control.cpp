@@ -1,6 +1,7 @@
 #include "update/run_control.h"
 
 #include "update/sequence_messages.h"
+#include "update/settings_claims.h"
 #include "update/update_instrument.h"
 #include "update/update_texts.h"
 #include "update/whose_settings.h"
@@ -82,10 +83,17 @@ std::string SettlementOfSettingsFile(UpdateState& state, bool succeeded) {
     return FileExists(state.settingsFilePath) ? state.settingsFilePath : std::string();
 }
 
-// One run per data folder and instrument type. 1 when the lock is held (or
-// there is nothing to guard), else the code of the box shown.
-int LockSettings(UpdateState& state, const UpdateSequence& sequence, SettingsLock& lock) {
-    if (state.dataFolder.empty() || !sequence.keepsSettings) {
+void GiveControlsBack(UpdateState& state) {
+    state.replaceSerialNumber = false;
+    state.newSerialNumber.clear();
+    FrontEnd(state).controlsBack();
+    state.busy = false;
+}
+
+} // namespace
+
+int LockTypeSettings(UpdateState& state, SettingsLock& lock) {
+    if (state.dataFolder.empty()) {
         return kUpdateOk;
     }
     const std::string path =
@@ -106,25 +114,23 @@ int LockSettings(UpdateState& state, const UpdateSequence& sequence, SettingsLoc
     return kUpdateOk;
 }
 
-void GiveControlsBack(UpdateState& state) {
-    state.replaceSerialNumber = false;
-    state.newSerialNumber.clear();
-    FrontEnd(state).controlsBack();
-    state.busy = false;
-}
-
-} // namespace
-
 std::string SettingsFilePathFor(const UpdateState& state) {
-    return (std::filesystem::path(state.dataFolder) / SettingsFileName(state.instrumentName))
-        .string();
+    // Beside other runs of the same type, each port has a file of its own.
+    const std::string name = state.settingsClaims == nullptr
+                                 ? state.instrumentName
+                                 : state.instrumentName + " " + PortFileTag(state.commPortName);
+    return (std::filesystem::path(state.dataFolder) / SettingsFileName(name)).string();
 }
 
 RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence) {
     Prepare(state);
     RunResult run;
     SettingsLock lock;
-    if (run.result = LockSettings(state, sequence, lock); run.result < 0) {
+    // With several runs at once, the command holds the lock for all of them.
+    if (sequence.keepsSettings && state.settingsClaims == nullptr) {
+        run.result = LockTypeSettings(state, lock);
+    }
+    if (run.result < 0) {
         FrontEnd(state).hideStatus();
         FrontEnd(state).setConnectLabel(ConnectLabelIdle(state.instrumentName));
         GiveControlsBack(state);
