@@ -15,9 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-bool LoadImage(UpdateState& state, const Arguments& args) {
+bool LoadRunImage(UpdateState& state, const Arguments& args) {
     if (!EmbeddedImageInstalled(state.loader)) {
         return false;
     }
@@ -34,6 +32,8 @@ bool LoadImage(UpdateState& state, const Arguments& args) {
     }
     return true;
 }
+
+namespace {
 
 // The bytes the image's segments hold, for the progress in bytes.
 std::uint32_t ImageBytes(const BSLContext& context) {
@@ -117,7 +117,7 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     }
 
     int exit = kExitFailed;
-    if (!LoadImage(state, args) || ReportStartupError(state)) {
+    if (!LoadRunImage(state, args) || ReportStartupError(state)) {
         exit = kExitFailed;
     } else if (exit = options.configure(state); exit == kExitOk) {
         out.setImageBytes(ImageBytes(state.loader));

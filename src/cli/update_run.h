@@ -37,6 +37,10 @@ struct CliRunOptions {
         whereWords;
 };
 
+// Installs the run's image: the embedded one, or --firmware's file (the
+// instrument is then named after the file's type). False when it failed.
+bool LoadRunImage(UpdateState& state, const Arguments& args);
+
 // Runs the sequence on --port with --firmware, --yes, --json, -v and --log of
 // `args`; the exit status.
 int RunFromCli(const Arguments& args, const CliRunOptions& options);

@@ -78,6 +78,12 @@ std::string SettlementOfSettingsFile(UpdateState& state, bool succeeded) {
         return {};
     }
     if (!state.journal.path.empty() && FileExists(state.journal.settingsFile)) {
+        // Beside other runs the port's own file is a working copy that no
+        // later run of another port would find: the journal's is the one kept.
+        if (state.settingsClaims != nullptr) {
+            std::error_code ignored;
+            std::filesystem::remove(state.settingsFilePath, ignored);
+        }
         return state.journal.settingsFile;
     }
     return FileExists(state.settingsFilePath) ? state.settingsFilePath : std::string();
