@@ -52,6 +52,7 @@ MultiBoard::MultiBoard(const std::vector<std::string>& ports, bool terminal, boo
 void MultiBoard::update(std::size_t index, const std::function<void(PortRow&)>& change) {
     const std::lock_guard<std::mutex> hold(mutex_);
     change(rows_.at(index));
+    changed_ = true;
 }
 
 void MultiBoard::status(std::size_t index, const std::string& text) {
@@ -86,7 +87,7 @@ void MultiBoard::sayOnce(const std::string& text) {
 
 void MultiBoard::redraw() {
     const std::lock_guard<std::mutex> hold(mutex_);
-    if (terminal_) {
+    if (terminal_ && changed_) {
         eraseLive();
         drawLive();
     }
@@ -116,6 +117,7 @@ void MultiBoard::drawLive() {
         std::printf("%s\n", Fit(liveLine(row), width).c_str());
     }
     drawn_ = static_cast<int>(rows_.size());
+    changed_ = false;
     std::fflush(stdout);
 }
 

@@ -56,6 +56,7 @@ private:
     std::vector<PortRow> rows_;
     bool terminal_;
     bool quiet_;
-    int drawn_ = 0; // live lines on the screen
+    int drawn_ = 0;        // live lines on the screen
+    bool changed_ = false; // since the last redraw
     bool saidOnce_ = false;
 };

@@ -52,13 +52,13 @@ void PortFrontEnd::notice(std::string_view text, std::string_view title, NoticeK
 }
 
 bool PortFrontEnd::ask(std::string_view text, std::string_view title) {
-    const std::string answer =
-        yes_ ? "OK (--yes)"
-             : "Cancel (questions are not asked with several ports; --yes answers OK)";
-    board_->say(index_, Block(title, text) + "\n(" + answer + ")");
+    const std::string answer = yes_ ? "OK" : "Cancel";
+    const std::string why =
+        yes_ ? "--yes" : "questions are not asked with several ports; --yes answers OK";
+    board_->say(index_, Block(title, text) + "\n(" + answer + ": " + why + ")");
     board_->update(index_, [&](PortRow& row) {
         row.question += (row.question.empty() ? "" : "; ") + std::string("asked \"") +
-                        std::string(title) + "\": " + answer;
+                        std::string(title) + "\": " + answer + " (" + why + ")";
     });
     return yes_;
 }
