@@ -145,25 +145,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::setenv("XDG_DATA_HOME", folder, 1); // the data folder of the runs
-    double loads[3] = {0, 0, 0};
-    ::getloadavg(loads, 3);
     std::printf("quenbsl-cli update on N paced simulated TCDs at once (1.03 -> 1.04, settings "
-                "kept),\none quenbsl-sim process each; load average before: %.2f %.2f %.2f\n\n",
-                loads[0], loads[1], loads[2]);
-    std::printf("%3s %9s %9s %9s %11s %5s\n", "N", "wall s", "x one", "CPU s", "CPU % core",
-                "exit");
+                "kept),\none quenbsl-sim process each; load: the machine's 1-minute load average "
+                "before the command.\n\n");
+    std::printf("%3s %9s %9s %9s %11s %5s %5s\n", "N", "wall s", "x one", "CPU s", "CPU % core",
+                "load", "exit");
     double one = 0;
     bool ok = true;
     for (const int count : counts) {
+        double load = 0;
+        ::getloadavg(&load, 1);
         const Figures figures = Measure(count, cli, sim, folder);
         if (one == 0) {
             one = figures.wallSeconds;
         }
-        std::printf("%3d %9.2f %9.3f %9.3f %11.2f %5d\n", count, figures.wallSeconds,
+        std::printf("%3d %9.2f %9.3f %9.3f %11.2f %5.2f %5d\n", count, figures.wallSeconds,
                     one > 0 ? figures.wallSeconds / one : 0.0, figures.cpuSeconds,
                     figures.wallSeconds > 0 ? 100.0 * figures.cpuSeconds / figures.wallSeconds
                                             : 0.0,
-                    figures.exit);
+                    load, figures.exit);
         std::fflush(stdout);
         ok = ok && figures.exit == 0;
     }

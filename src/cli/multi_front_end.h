@@ -31,6 +31,8 @@ public:
 
     // A remark about this port (stderr, prefixed with the port).
     void remark(const std::string& text);
+    // Whether the run named its steps (then RunResult::lastStep is its last).
+    [[nodiscard]] bool stepsReported() const { return stepsReported_; }
 
 private:
     // Copies what the run knows of its instrument into the row.

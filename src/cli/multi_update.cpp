@@ -93,11 +93,15 @@ std::string ResultWords(const PortRun& one, int signal, bool cancelled) {
     if (one.run.result > 0) {
         return one.run.settingsNotAllRestored ? "updated, settings not all back" : "updated";
     }
+    // The step it ended in, where the run names its steps.
+    const std::string in = one.board && one.board->stepsReported()
+                               ? " in " + std::string(UpdateStepName(one.run.lastStep))
+                               : std::string();
     if (signal != 0) {
-        return "stopped";
+        return "stopped" + in;
     }
-    return std::string(cancelled ? "cancelled" : "failed") + " [" + std::to_string(one.run.result) +
-           "]";
+    return std::string(cancelled ? "cancelled" : "failed") + in + " [" +
+           std::to_string(one.run.result) + "]";
 }
 
 // The run's state: contexts on the shared log, the image, the options, the
