@@ -9,7 +9,9 @@ constexpr unsigned kPumpSliceMs = 100;
 constexpr std::uint32_t kLoaderVersion = 999; // the identity given to an instrument in its loader
 
 std::string Block(std::string_view title, std::string_view text) {
-    return "[" + std::string(title) + "]\n" + std::string(text);
+    std::string block = "[";
+    block.append(title).append("]\n").append(text);
+    return block;
 }
 
 } // namespace
