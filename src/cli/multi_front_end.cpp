@@ -62,6 +62,7 @@ bool PortFrontEnd::ask(std::string_view text, std::string_view title) {
         row.question += (row.question.empty() ? "" : "; ") + std::string("asked \"") +
                         std::string(title) + "\": " + answer + " (" + why + ")";
     });
+    refused_ = refused_ || !yes_;
     return yes_;
 }
 

@@ -33,6 +33,8 @@ public:
     void remark(const std::string& text);
     // Whether the run named its steps (then RunResult::lastStep is its last).
     [[nodiscard]] bool stepsReported() const { return stepsReported_; }
+    // Whether a question was answered Cancel (no --yes).
+    [[nodiscard]] bool refusedQuestion() const { return refused_; }
 
 private:
     // Copies what the run knows of its instrument into the row.
@@ -45,7 +47,8 @@ private:
     bool yes_;
     std::function<bool()> interrupted_;
     bool stepsReported_ = false; // the engine names its steps: show those
-    int shownTens_ = 0;          // off a terminal: the last tenth of the bar printed
+    bool refused_ = false;
+    int shownTens_ = 0; // off a terminal: the last tenth of the bar printed
 };
 
 // A version number as the instrument shows it: 104 -> "1.04"; the loader's

@@ -172,7 +172,7 @@ void Report(PortRun& one, MultiBoard& board, std::size_t index, int signal,
         }
         return;
     }
-    const bool cancelled = !board.rows().at(index).question.empty() && one.run.result < 0;
+    const bool cancelled = one.board->refusedQuestion() && one.run.result < 0;
     board.update(index, [&](PortRow& row) {
         row.finished = true;
         row.seconds = one.seconds;
