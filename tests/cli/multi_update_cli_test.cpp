@@ -8,6 +8,7 @@
 #include "data_folder.h"
 #include "plugged_instrument.h"
 #include "programs.h"
+#include "support/pty_pair.h"
 
 #include <csignal>
 #include <filesystem>
@@ -175,6 +176,48 @@ TEST_F(MultiUpdate, CtrlCStopsEveryRunAndOneRerunFinishesThemAll) {
             << rerun.output;
     }
     EXPECT_EQ(leftBehind(), std::vector<std::string>());
+}
+
+// quenbsl-cli with its output on a terminal (the pseudo-terminal's slave):
+// what the terminal received, and the exit status.
+Result OnATerminal(const std::vector<std::string>& args) {
+    PtyPair terminal;
+    const int slave = ::open(terminal.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const programs::Spawned child = programs::Spawn(QUENBSL_CLI, args, slave);
+    ::close(slave);
+    const pid_t pid = child.pid;
+    Result result;
+    int status = 0;
+    for (bool ended = false; !ended;) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        // Drains the terminal, also after the end: nothing may be left unread.
+        for (pollfd entry{terminal.master(), POLLIN, 0}; ::poll(&entry, 1, 100) > 0;) {
+            char buffer[4096];
+            const ssize_t n = ::read(terminal.master(), buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            result.output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// On a terminal each port has a line that is redrawn in place, then the table.
+TEST(MultiUpdateTerminal, OneLinePerPortRedrawnInPlaceThenTheTable) {
+    DataFolder data;
+    programs::Sim first({"--type", "TCD", "--setting", "sn=TCD-T1"});
+    programs::Sim second({"--type", "TCD", "--setting", "sn=TCD-T2"});
+    const Result run = OnATerminal({"update", "--port", first.port(), "--port", second.port(),
+                                    "--yes", "--log", data.file("log.txt")});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // Back up two lines, clear, and draw both ports again.
+    EXPECT_TRUE(Has(run, "\x1b[2A\r\x1b[J" + first.port() + "  TCD  TCD-T1  ")) << run.output;
+    EXPECT_TRUE(Has(run, second.port() + "  TCD  TCD-T2  ")) << run.output;
+    EXPECT_TRUE(Has(run, "PORT")) << run.output;
+    // No status line of its own: the ports' lines show the steps.
+    EXPECT_FALSE(Has(run, first.port() + ": Restoring settings...")) << run.output;
 }
 
 // Questions are not asked of several runs at once: without --yes the port
