@@ -40,7 +40,8 @@ std::string OrDash(const std::string& text) {
 } // namespace
 
 MultiBoard::MultiBoard(const std::vector<std::string>& ports, bool terminal, bool quiet)
-    : terminal_(terminal), quiet_(quiet) {
+    // --quiet: no live lines either, only notices and the table.
+    : terminal_(terminal && !quiet), quiet_(quiet) {
     for (const std::string& port : ports) {
         PortRow row;
         row.port = port;

@@ -30,6 +30,7 @@ struct PortRow {
 
 class MultiBoard {
 public:
+    // `quiet`: neither live lines nor status lines; notices and the table stay.
     MultiBoard(const std::vector<std::string>& ports, bool terminal, bool quiet);
 
     // Changes the row of port `index` under the lock; the terminal shows it
