@@ -72,20 +72,21 @@ std::string StoppedWords(const UpdateState& state, int signal, const std::string
 
 // What the user should do after `status` cut the programming short while
 // `step`, the instrument waiting in its loader.
-std::string LoaderFailureWords(int status, const char* step, const std::string& port,
-                               const std::string& name) {
+std::string LoaderFailureWords(int status, const SystemError& system, const char* step,
+                               const std::string& port, const std::string& name) {
     const std::string again = " Then run the same command again: flash also works while the " +
                               name + " waits in its loader, and completes the update.";
     if (status == kBSLRefusedCommand) {
         return "The loader on " + port + " refused the update's commands while " + step +
                ". Switch the " + name + " off and on again." + again;
     }
-    if (SerialFaultFromStatus(status) == SerialFault::PortGone || status == kBSLNotAttached) {
+    if (SerialFaultFromStatus(status, system) == SerialFault::PortGone ||
+        status == kBSLNotAttached) {
         return "The connection to the " + name + " on " + port + " was lost while " + step +
                ". Check the cable and that the " + name + " is powered." + again;
     }
-    if (SerialFaultFromStatus(status) != SerialFault::Other) {
-        return SerialFaultAdvice(status, port) + again;
+    if (SerialFaultFromStatus(status, system) != SerialFault::Other) {
+        return SerialFaultAdvice(status, system, port) + again;
     }
     return "The update stopped while " + std::string(step) + "." + again + StatusNote(status);
 }
@@ -103,8 +104,8 @@ std::string WhereWords(const UpdateState& state, const RunResult& run, int signa
                "be updated through its serial port. Please contact Quenta for help.";
     }
     if (state.instrumentState == InstrumentState::InLoader) {
-        return LoaderFailureWords(run.result, StepOf(state, shown), state.commPortName,
-                                  state.instrumentName);
+        return LoaderFailureWords(run.result, state.loader.systemError, StepOf(state, shown),
+                                  state.commPortName, state.instrumentName);
     }
     return {};
 }
@@ -117,7 +118,7 @@ bool PortUsable(CliOutput& out, const std::string& port, ErrorLog* log) {
     const int opened = QSOpen(probe, port.c_str(), kDefaultBaud);
     QSClose(probe);
     if (opened < 0) {
-        out.fail(SerialOpenAdvice(opened, port), log);
+        out.fail(SerialOpenAdvice(opened, probe.systemError, port), log);
         return false;
     }
     return true;

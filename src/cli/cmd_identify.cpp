@@ -71,7 +71,7 @@ void PrintInfo(const DeviceLink& link) {
         std::printf("Logger kind:       %s (%d)\n", info.typeName.c_str(), info.typeCode);
     }
     DeviceIdentity identity;
-    if (IdentifyDevice(info.versionText.c_str(), &identity) == 1 &&
+    if (IdentifyDevice(info.versionText.c_str(), &identity) == kIdentifyOk &&
         identity.type != DeviceType::Unknown) {
         std::printf("Instrument:        %s%s\n", identity.name.c_str(),
                     identity.firmwareSupported != 0 ? "" : " (this firmware cannot be updated)");

@@ -8,6 +8,8 @@
 #include "cli/commands.h"
 #include "cli/device_connect.h"
 
+#include "update/update_sensor.h"
+
 #include "device/catalogue.h"
 #include "device/device_link.h"
 #include "sdi12/sdi12_context.h"
@@ -22,14 +24,8 @@
 
 namespace {
 
-constexpr char kRelayOn = '[';
-constexpr char kRelayOff = '`';
 // The comm device needs a moment to switch before the first command.
 constexpr std::uint32_t kSwitchSettleMs = 500;
-
-// A FieldCheck relays from firmware 1.23 on a board of revision B or later.
-constexpr std::int32_t kFieldCheckRelaySince = 123;
-constexpr char kFieldCheckRelayRevision = 'B';
 
 struct TypeWord {
     std::string_view word;
@@ -68,7 +64,7 @@ bool CanRelay(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::string
         return false;
     }
     const std::optional<char> revision = HardwareRevision(link);
-    if (link.info.firmwareVersion >= kFieldCheckRelaySince && revision.has_value() &&
+    if (link.info.firmwareVersion >= kFieldCheckRelayVersion && revision.has_value() &&
         *revision >= kFieldCheckRelayRevision) {
         return true;
     }
@@ -113,13 +109,13 @@ struct SensorChanges {
 // The changes asked for, before anything is shown; the status of the first that failed.
 int ApplyChanges(Sdi12Context& sdi, const SensorChanges& changes) {
     if (changes.address) {
-        if (const int set = SDISetSensorAddress(&sdi, *changes.address); set != 1) {
+        if (const int set = SDISetSensorAddress(&sdi, *changes.address); set != kSdiOk) {
             return set < 0 ? set : kSdiNotConfirmed;
         }
         std::printf("Set the sensor's address to '%c'.\n", *changes.address);
     }
     if (changes.type) {
-        if (const int set = SDISetSensorType(&sdi, *changes.type); set != 1) {
+        if (const int set = SDISetSensorType(&sdi, *changes.type); set != kSdiOk) {
             return set < 0 ? set : kSdiNotConfirmed;
         }
         char name[kSdiTypeNameSize];
@@ -147,17 +143,17 @@ int ShowSensor(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::strin
     if (!CanRelay(out, link, log, port)) {
         return kExitFailed;
     }
-    if (!SwitchRelay(link, kRelayOn)) {
-        out.fail(SerialFaultAdvice(kSerialClosed, port), &log);
+    if (!SwitchRelay(link, kRelayToSensor)) {
+        out.fail(SerialFaultAdvice(kSerialClosed, link.systemError, port), &log);
         return kExitFailed;
     }
     Sdi12Context sdi;
     Sdi12ContextCreate(&sdi, link.log, &link);
     int status = ApplyChanges(sdi, changes);
-    if (status == 1) {
+    if (status == kSdiOk) {
         status = SDIGetSensorInfo(&sdi);
     }
-    if (status == 1) {
+    if (status == kSdiOk) {
         PrintSensor(sdi);
     } else if (status == kSdiNotConfirmed && (changes.address || changes.type)) {
         out.fail("the digital sensor on " + port +
@@ -168,8 +164,8 @@ int ShowSensor(CliOutput& out, DeviceLink& link, ErrorLog& log, const std::strin
         out.fail(SensorAdvice(status, port), &log);
     }
     Sdi12ContextFree(&sdi, 0);
-    SwitchRelay(link, kRelayOff); // the comm device back at its prompt
-    return status == 1 ? kExitOk : kExitFailed;
+    SwitchRelay(link, kRelayEnd); // the comm device back at its prompt
+    return status == kSdiOk ? kExitOk : kExitFailed;
 }
 
 // Reads --set-address and --set-type; false with `problem` set when one is wrong.

@@ -33,10 +33,6 @@
 
 namespace {
 
-// Statuses of the settings file that the messages tell apart.
-constexpr int kNoFile = -102;
-constexpr int kNoAccess = -105;
-
 bool IsLoggerType(DeviceType type) {
     return type == DeviceType::KV30 || type == DeviceType::KV3B || type == DeviceType::FH;
 }
@@ -86,10 +82,10 @@ bool Prepare(ProfileContext& profile) {
 
 std::string FileProblem(int status, const std::string& path) {
     switch (status) {
-    case kNoFile:
+    case kSettingsFileNotFound:
         return "there is no settings file " + path +
                ". Save one first with 'quenbsl-cli settings save', or name it with --file.";
-    case kNoAccess:
+    case kSettingsFileAccessDenied:
         return "the settings file " + path + " may not be read.";
     case kSettingsWrongTag:
         return path + " holds the settings of another instrument type; nothing was sent.";
@@ -170,7 +166,7 @@ int Restore(ProfileContext& profile, const Arguments& args) {
     std::printf("Restoring the settings of %s to the %s:\n", path.c_str(),
                 InstrumentWords(profile.link).c_str());
     const bool all = Report(QPCheckRestore(profile));
-    if (status == 1 && all) {
+    if (status == kProfileOk && all) {
         std::printf("Every setting was restored.\n");
         CloseJournalOf(path);
         return kExitOk;

@@ -10,11 +10,14 @@
 // the same options (cli/multi_update.h).
 
 #include "cli/arguments.h"
+#include "cli/cli_front_end.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/multi_update.h"
 #include "cli/update_run.h"
 
+#include "update/outcome.h"
+#include "update/sequence_messages.h"
 #include "update/update_instrument.h"
 #include "update/update_sensor.h"
 
@@ -29,6 +32,16 @@ constexpr std::size_t kSerialNumberMax = 15;
 
 int WrongLine(const std::string& why) {
     return UsageError("update", why);
+}
+
+// A port the run could not use is told in the words identify and flash use.
+// The box before it said so in the window's words where the window has its
+// own (a port in use or missing); for the other faults the box was that sentence.
+void SayPortSentence(UpdateState& state, const RunResult& run, CliFrontEnd& ui) {
+    const SerialFault fault = OutcomePortFault(run.outcome);
+    if (fault == SerialFault::PortInUse || fault == SerialFault::PortMissing) {
+        ui.remark(OutcomeSentence(run.outcome, Names(state)));
+    }
 }
 
 // The sensor type a --sensor-type word names; false for an unknown word.
@@ -101,6 +114,7 @@ int RunSensorUpdate(const Arguments& args, const std::vector<std::string>& ports
         ChooseSensorType(state, sensorType);
         return kExitOk;
     };
+    options.after = &SayPortSentence;
     return RunOnPorts(args, options, ports);
 }
 
@@ -155,5 +169,6 @@ int RunUpdate(int argc, char** argv) {
         }
         return kExitOk;
     };
+    options.after = &SayPortSentence;
     return RunOnPorts(args, options, ports);
 }

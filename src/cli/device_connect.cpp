@@ -6,6 +6,8 @@
 #include "cli/command_table.h"
 #include "cli/interrupt.h"
 
+#include "update/outcome.h"
+
 #include "device/device_session.h"
 #include "profile/profile_connection.h"
 
@@ -22,44 +24,34 @@ std::string ConnectAdvice(int status, const ConnectRequest& request) {
                "missing or was interrupted. Run 'quenbsl-cli flash --port " +
                port + "' to load the firmware and recover the instrument.";
     case kDeviceNotListening:
-        return radio ? "No logger answered over the radio on " + port +
-                           ". Check the device name, that the radio module is connected and "
-                           "that the logger is in range, then try again."
-                     : "Nothing answered on " + port +
-                           ". Check that the instrument is connected to this port and switched "
-                           "on, then try again.";
-    case kDeviceRelayActive:
-    case kDeviceEcho:
-        return "The instrument on " + port +
-               " echoes every command: a comm device relay is probably still active. Switch the "
-               "comm device off and on again, then try again.";
-    case kDeviceNotUnderstood:
-        return "Something answered on " + port +
-               ", but not as an instrument of this family does. Check that the right port is "
-               "chosen.";
-    case kDeviceNotSupported:
-        return "The instrument on " + port + " is an old model that this program does not serve.";
-    case kDeviceRadioCommandMode:
-        return "The radio module on " + port +
-               " could not be configured. Check its cable and power, then try again.";
-    case kDeviceNoAnswer:
-        return SerialFaultAdvice(status, port);
+        if (radio) {
+            return "No logger answered over the radio on " + port +
+                   ". Check the device name, that the radio module is connected and that the "
+                   "logger is in range, then try again.";
+        }
+        break;
     case kDeviceErrorAnswer:
-        return radio ? "The instrument on " + port +
-                           " refused the radio login (it answered ERROR to the device name " +
-                           std::string(request.deviceName.view()) +
-                           "): it is not a radio module, or no logger of that name is known to "
-                           "it. Check that " +
-                           port +
-                           " is the radio module's port and that --radio names the logger's "
-                           "device name."
-                     : "The instrument on " + port +
-                           " answered ERROR to the connection's commands. Switch it off and on "
-                           "again, then try again.";
+        if (radio) {
+            return "The instrument on " + port +
+                   " refused the radio login (it answered ERROR to the device name " +
+                   std::string(request.deviceName.view()) +
+                   "): it is not a radio module, or no logger of that name is known to it. "
+                   "Check that " +
+                   port +
+                   " is the radio module's port and that --radio names the logger's "
+                   "device name.";
+        }
+        break;
     default:
-        return "Connecting to the instrument on " + port +
-               " failed. Check the connection and try again." + StatusNote(status);
+        break;
     }
+    // The words an update says for the same status.
+    const Outcome outcome{StatusLayer::Device, status, {}};
+    if (!OutcomeMeaning(outcome).empty()) {
+        return OutcomeSentence(outcome, {{}, "instrument", port});
+    }
+    return "Connecting to the instrument on " + port +
+           " failed. Check the connection and try again." + StatusNote(status);
 }
 
 bool CliConnect(CliOutput& out, ErrorLog& log, DeviceLink& link, ConnectRequest& request) {
@@ -71,7 +63,9 @@ bool CliConnect(CliOutput& out, ErrorLog& log, DeviceLink& link, ConnectRequest&
     // Opened here first, so that a port error is told apart from the
     // instrument's statuses.
     if (const int opened = QSOpen(link, request.portName.c_str(), kDefaultBaud); opened < 0) {
-        out.fail(SerialOpenAdvice(opened, port), &log);
+        // An update says the same for a port it cannot use.
+        const Outcome outcome = OutcomeOf(StatusLayer::Serial, opened, link);
+        out.fail(OutcomeSentence(outcome, {{}, "instrument", port}), &log);
         return false;
     }
     if (const int connected = DeviceConnect(link, &request); connected < 0) {

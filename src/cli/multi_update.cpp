@@ -7,6 +7,8 @@
 #include "cli/multi_board.h"
 #include "cli/multi_front_end.h"
 
+#include "update/outcome.h"
+#include "update/sequence_messages.h"
 #include "update/settings_claims.h"
 
 #include <cerrno>
@@ -152,10 +154,20 @@ void Run(PortRun& one, const UpdateSequence& sequence) {
     one.done = true;
 }
 
+// A port the run could not use, in the words identify uses, where the box
+// before it said so in the window's own words.
+std::string PortSentence(PortRun& one) {
+    const SerialFault fault = OutcomePortFault(one.run.outcome);
+    return fault == SerialFault::PortInUse || fault == SerialFault::PortMissing
+               ? OutcomeSentence(one.run.outcome, Names(one.state))
+               : std::string();
+}
+
 // The words at the end of one port's run: with --json its result and remark
 // objects, otherwise its row of the table and its remarks.
 void Report(PortRun& one, MultiBoard& board, std::size_t index, int signal,
             const std::string& command) {
+    const std::string port = PortSentence(one);
     const std::string sentence = WhereSentence(one, command);
     const std::string kept = one.run.settingsKeptPath.empty()
                                  ? std::string()
@@ -165,7 +177,7 @@ void Report(PortRun& one, MultiBoard& board, std::size_t index, int signal,
         one.json->result(one.run.result, one.seconds, one.run.settingsKeptPath,
                          one.run.result > 0 && !one.run.settingsNotAllRestored,
                          one.run.settingsMissing);
-        for (const std::string& words : {sentence, kept}) {
+        for (const std::string& words : {port, sentence, kept}) {
             if (!words.empty()) {
                 one.json->remark(words);
             }
@@ -183,7 +195,7 @@ void Report(PortRun& one, MultiBoard& board, std::size_t index, int signal,
             row.percent = 100;
         }
     });
-    for (const std::string& words : {sentence, kept}) {
+    for (const std::string& words : {port, sentence, kept}) {
         if (!words.empty()) {
             one.board->remark(words);
         }

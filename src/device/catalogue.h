@@ -68,6 +68,7 @@ struct DeviceIdentity {
 };
 
 // Statuses of IdentifyDevice.
+inline constexpr int kIdentifyOk = 1;
 inline constexpr int kIdentifyMissingArgument = -10;
 inline constexpr int kIdentifyUnknown = -30;
 

@@ -40,7 +40,7 @@ void ReleasePort(DeviceLink& link) {
             ErrorLogPrint(link.commandLog, kLogError, LinkModule(link),
                           "DisconnectDevice: Error setting host baud rate; can't keep port open "
                           "(error %d)",
-                          baud);
+                          SerialLogCode(link, baud));
         }
         return;
     }
@@ -136,7 +136,8 @@ int LoginOverSerial(DeviceLink& link, std::uint8_t& baudIndex) {
             const int host = QSHostBaud(link, rate);
             if (host < 0) {
                 ErrorLogPrint(link.commandLog, kLogError, LinkModule(link),
-                              "DeviceLogin: host reports it can't change baud (error %d)", host);
+                              "DeviceLogin: host reports it can't change baud (error %d)",
+                              SerialLogCode(link, host));
                 return kDeviceNotListening;
             }
         }
@@ -225,7 +226,8 @@ int DeviceLogin(DeviceLink& link, FixedText<kDeviceNameSize>* name, std::uint8_t
         const int host = QSHostBaud(link, kDefaultBaud);
         if (host < 0) {
             ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                          "DeviceLogin: host reports it can't change baud (error %d)", host);
+                          "DeviceLogin: host reports it can't change baud (error %d)",
+                          SerialLogCode(link, host));
             return kDeviceNotListening;
         }
     }

@@ -184,110 +184,159 @@ int ParseShowCommand(DeviceLink& link, FixedText<kDeviceNameSize>* nameOut) {
     return kDeviceOk;
 }
 
+namespace {
+
+// How the "get -ver" loop goes on after one answer.
+enum class VerStep {
+    Next,    // ask again, one attempt used
+    Restart, // ask again, counting the attempts from the first
+    Settled, // identified, or a final answer
+    Stop,    // give up with the result so far
+};
+
+// One identification in progress.
+struct VerRun {
+    DeviceLink& link;
+    int skipShow = 0;
+    int result = kDeviceOk;
+    int elapsed = 0;
+    int oneCharacterAnswers = 0;
+};
+
+// A version line ("TCD 1.04\r"): the instrument is identified.
+VerStep TakeVersionLine(VerRun& run, const char* answer) {
+    const char* line = SkipCarriageReturns(answer);
+    const char* end = std::strchr(line, '\r');
+    if (end == nullptr) {
+        MsWait(kVerRetryPauseMs, run.link.pump);
+        return VerStep::Next;
+    }
+    DeviceInfo& info = run.link.info;
+    if (!ParseVersionLine(info, std::string_view(line, static_cast<std::size_t>(end - line)))) {
+        run.result = kDeviceNotUnderstood;
+        MsWait(kVerRetryPauseMs, run.link.pump);
+        return VerStep::Next;
+    }
+    UpdateCapabilities(run.link);
+    ErrorLogPrint(run.link.commandLog, kLogDetail, LinkModule(run.link),
+                  "VerCommand found \"%s\" ver %d (%d ms)", info.versionText.c_str(),
+                  info.firmwareVersion, run.elapsed);
+    run.result = kDeviceOk;
+    return VerStep::Settled;
+}
+
+// "$": a loader waiting for its connection, settled when it says so twice.
+VerStep TakeLoaderWaiting(VerRun& run) {
+    if (run.result == kDeviceLoaderWaiting) {
+        return VerStep::Settled;
+    }
+    run.result = kDeviceLoaderWaiting;
+    MsWait(kLoaderWaitPauseMs, run.link.pump);
+    return VerStep::Next;
+}
+
+// An error answer: after an earlier failure it is the old logger firmware,
+// which has no "get -ver".
+VerStep TakeErrorAnswer(VerRun& run) {
+    if (run.result == kDeviceOk) {
+        run.result = kDeviceNotUnderstood;
+        MsWait(kVerRetryPauseMs, run.link.pump);
+        return VerStep::Next;
+    }
+    DeviceInfo& info = run.link.info;
+    info.newFirmware = 0;
+    info.typeCode = static_cast<std::uint8_t>(LoggerKind::Kv3);
+    info.typeName.assign(LoggerKindName(LoggerKind::Kv3));
+    ErrorLogPrint(run.link.commandLog, kLogDetail, LinkModule(run.link),
+                  "VerCommand found Kv3 with old firmware (%d ms)", run.elapsed);
+    if (run.skipShow != 1) {
+        ParseShowCommand(run.link, nullptr);
+    }
+    UpdateCapabilities(run.link);
+    run.result = kDeviceOk;
+    return VerStep::Settled;
+}
+
+// What an answer that came back says.
+VerStep TakeAnswer(VerRun& run, const char* answer, int exchange) {
+    if (Contains(answer, ".")) {
+        return TakeVersionLine(run, answer);
+    }
+    if (Contains(answer, "+")) {
+        const char* text = SkipCarriageReturns(answer);
+        if (text[0] == '+' && std::strlen(text) >= 4) {
+            run.result = kDeviceLoaderListening;
+            return VerStep::Settled;
+        }
+        return VerStep::Next;
+    }
+    if (Contains(answer, "$")) {
+        return TakeLoaderWaiting(run);
+    }
+    if (exchange == kDeviceErrorAnswer) {
+        return TakeErrorAnswer(run);
+    }
+    run.result = kDeviceNotUnderstood;
+    ErrorLogPrint(run.link.commandLog, kLogDetail, LinkModule(run.link),
+                  "VerCommand couldn't deciper \"%s\" (%d ms)", answer, run.elapsed);
+    return VerStep::Next;
+}
+
+// One "get -ver" exchange and what it means for the loop.
+VerStep AskVersion(VerRun& run) {
+    char answer[32] = {};
+    std::uint32_t length = sizeof answer;
+    const int exchange =
+        DeviceCommand(run.link, "get -ver\r", '>', kVerTimeoutMs, answer, &length, &run.elapsed);
+    if (exchange == kDeviceNoAnswer) {
+        run.result = kDeviceNoAnswer;
+        return run.link.tries != 1 ? VerStep::Stop : VerStep::Next;
+    }
+    if (answer[0] != '\0' && answer[1] == '>') {
+        run.result = kDeviceEcho;
+        return VerStep::Next;
+    }
+    if (std::strcmp(answer, "\r") == 0 || std::strcmp(answer, ">") == 0) {
+        // A lone prompt: the instrument is waking; its attempts start again.
+        run.result = kDeviceNotUnderstood;
+        return ++run.oneCharacterAnswers >= kOneCharacterAnswersMax ? VerStep::Stop
+                                                                    : VerStep::Restart;
+    }
+    if (exchange <= 0 && exchange != kDeviceErrorAnswer) {
+        run.result = exchange;
+        return VerStep::Next;
+    }
+    return TakeAnswer(run, answer, exchange);
+}
+
+} // namespace
+
 int VerCommand(DeviceLink& link, int skipShow) {
     DeviceInfo& info = link.info;
     if (static_cast<LoggerKind>(info.typeCode) == LoggerKind::Kv3 && info.newFirmware == 0) {
         return ParseShowCommand(link, nullptr);
     }
     const std::uint32_t start = MsClock();
-    int result = kDeviceOk;
-    bool settled = false; // identified, or a final answer
-    int oneCharacterAnswers = 0;
-    int elapsed = 0;
-    for (std::uint32_t attempt = 0; attempt < link.tries + 3 && !settled; ++attempt) {
-        char answer[32] = {};
-        std::uint32_t length = sizeof answer;
-        const int exchange =
-            DeviceCommand(link, "get -ver\r", '>', kVerTimeoutMs, answer, &length, &elapsed);
-        if (exchange == kDeviceNoAnswer) {
-            result = kDeviceNoAnswer;
-            if (link.tries != 1) {
-                break;
-            }
-            continue;
+    VerRun run{link, skipShow};
+    bool settled = false;
+    std::uint32_t attempt = 0;
+    while (!settled && attempt < link.tries + 3) {
+        const VerStep step = AskVersion(run);
+        if (step == VerStep::Stop) {
+            break;
         }
-        if (answer[0] != '\0' && answer[1] == '>') {
-            result = kDeviceEcho;
-            continue;
-        }
-        if (std::strcmp(answer, "\r") == 0 || std::strcmp(answer, ">") == 0) {
-            result = kDeviceNotUnderstood;
-            if (++oneCharacterAnswers >= kOneCharacterAnswersMax) {
-                break;
-            }
-            attempt = static_cast<std::uint32_t>(-1); // wraps: the next attempt is the first again
-            continue;
-        }
-        if (exchange <= 0 && exchange != kDeviceErrorAnswer) {
-            result = exchange;
-            continue;
-        }
-
-        if (Contains(answer, ".")) {
-            const char* line = SkipCarriageReturns(answer);
-            const char* end = std::strchr(line, '\r');
-            if (end == nullptr) {
-                MsWait(kVerRetryPauseMs, link.pump);
-                continue;
-            }
-            if (!ParseVersionLine(info,
-                                  std::string_view(line, static_cast<std::size_t>(end - line)))) {
-                result = kDeviceNotUnderstood;
-                MsWait(kVerRetryPauseMs, link.pump);
-                continue;
-            }
-            UpdateCapabilities(link);
-            ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                          "VerCommand found \"%s\" ver %d (%d ms)", info.versionText.c_str(),
-                          info.firmwareVersion, elapsed);
-            result = kDeviceOk;
-            settled = true;
-        } else if (Contains(answer, "+")) {
-            const char* text = SkipCarriageReturns(answer);
-            if (text[0] == '+' && std::strlen(text) >= 4) {
-                result = kDeviceLoaderListening;
-                settled = true;
-            }
-        } else if (Contains(answer, "$")) {
-            if (result == kDeviceLoaderWaiting) {
-                settled = true;
-            } else {
-                result = kDeviceLoaderWaiting;
-                MsWait(kLoaderWaitPauseMs, link.pump);
-            }
-        } else if (exchange == kDeviceErrorAnswer) {
-            if (result == kDeviceOk) {
-                result = kDeviceNotUnderstood;
-                MsWait(kVerRetryPauseMs, link.pump);
-                continue;
-            }
-            // An error answer after an earlier failure: the old logger firmware.
-            info.newFirmware = 0;
-            info.typeCode = static_cast<std::uint8_t>(LoggerKind::Kv3);
-            info.typeName.assign(LoggerKindName(LoggerKind::Kv3));
-            ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                          "VerCommand found Kv3 with old firmware (%d ms)", elapsed);
-            if (skipShow != 1) {
-                ParseShowCommand(link, nullptr);
-            }
-            UpdateCapabilities(link);
-            result = kDeviceOk;
-            settled = true;
-        } else {
-            result = kDeviceNotUnderstood;
-            ErrorLogPrint(link.commandLog, kLogDetail, LinkModule(link),
-                          "VerCommand couldn't deciper \"%s\" (%d ms)", answer, elapsed);
-        }
+        settled = step == VerStep::Settled;
+        attempt = step == VerStep::Restart ? 0 : attempt + 1;
     }
     // Attempts that ran out without identifying the instrument are no success.
-    if (result == kDeviceOk && !settled) {
-        result = kDeviceNotUnderstood;
+    if (run.result == kDeviceOk && !settled) {
+        run.result = kDeviceNotUnderstood;
     }
-    if (result < 0) {
+    if (run.result < 0) {
         ErrorLogPrint(link.commandLog, kLogError, LinkModule(link),
-                      "VerCommand failed with error %d (%d ms)", result,
+                      "VerCommand failed with error %d (%d ms)", run.result,
                       static_cast<int>(MsClock() - start));
         ClearIdentity(info);
     }
-    return result;
+    return run.result;
 }

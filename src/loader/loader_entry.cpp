@@ -172,7 +172,8 @@ int BSLCheck(BSLContext* context, const char* portName, std::uint32_t loaderBaud
         const int opened = QSOpen(*context, portName, loaderBaud);
         if (opened < 0) {
             ErrorLogPrint(context->loaderLog, kLogError, kBSLModule,
-                          "BSLCheck received error while opening serial port (%d)", opened);
+                          "BSLCheck received error while opening serial port (%d)",
+                          SerialLogCode(*context, opened));
             return opened;
         }
         context->connected = true;
@@ -213,7 +214,8 @@ int BSLConnect(BSLContext* context, const char* portName, std::uint32_t loaderBa
     if (opened < 0) {
         context->connected = false; // an earlier port was closed by the open
         ErrorLogPrint(context->loaderLog, kLogError, kBSLModule,
-                      "BSLConnect received error while opening serial port (%d)", opened);
+                      "BSLConnect received error while opening serial port (%d)",
+                      SerialLogCode(*context, opened));
         return opened;
     }
     context->connected = true;

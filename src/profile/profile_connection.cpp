@@ -62,7 +62,8 @@ int ConnectFailure(ProfileContext& context, int result) {
         return kProfileNotUpdatable;
     default:
         ErrorLogPrint(context.log, kLogError, kProfileModule,
-                      "QPConnect received error %d trying to connect to device", result);
+                      "QPConnect received error %d trying to connect to device",
+                      SerialLogCode(context.link, result));
         return result;
     }
 }

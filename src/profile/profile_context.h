@@ -17,6 +17,7 @@
 inline constexpr const char* kProfileModule = "Quen_protocol";
 
 // Statuses of the profile layer besides those of the device link.
+inline constexpr int kProfileOk = 1;
 inline constexpr int kProfileSerialRefused = -12; // the instrument refused the serial number
 inline constexpr int kProfileLoginFailed = -25;   // the service login failed
 inline constexpr int kProfileNotUpdatable = -120; // this instrument or firmware cannot be updated

@@ -61,7 +61,7 @@ int ReadSensorSettings(std::string_view text, Sdi12Context* sdi, std::string* pr
                        " holds no SDI-12 address (the character code of 0-9, A-Z or a-z); "
                        "correct that line or delete the file";
         }
-        return kSensorAddressUnreadable;
+        return kSettingsAddressUnreadable;
     }
     if (haveAddress) {
         sdi->address = static_cast<char>(address);

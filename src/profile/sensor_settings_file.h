@@ -2,6 +2,7 @@
 // The settings file of the digital sensor: its identity, address and
 // calibration, as the SDI-12 context holds them.
 
+#include "profile/settings_file_format.h"
 #include "sdi12/sdi12_context.h"
 
 #include <string>
@@ -11,9 +12,6 @@ inline constexpr std::string_view kSensorTag = "TERRO-TE";
 
 // Returns 1, or -11 when the identity or the calibration holds a line end.
 int AppendSensorSettings(const Sdi12Context& sdi, std::string* file);
-
-// An addressInt that is no SDI-12 address character.
-inline constexpr int kSensorAddressUnreadable = -11;
 
 // Takes the address (when the file has one) and the calibration back into
 // `sdi`. Returns 1, -30 when the text lacks the sensor's tag, or -11 when the

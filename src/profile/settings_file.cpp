@@ -23,10 +23,6 @@
 
 namespace {
 
-// Statuses of a settings file that cannot be opened.
-constexpr int kFileNotFound = -102;
-constexpr int kFileAccessDenied = -105;
-constexpr int kFileBadHandle = -106;
 // A settings file is a few kilobytes; a file far beyond that is not read whole
 // into memory but refused like one that does not fit.
 constexpr std::uintmax_t kLargestFile = 64U * 1024U * 1024U;
@@ -85,12 +81,12 @@ bool HasControlCharacter(const char* text) {
 int OpenFailure(int error) {
     switch (error) {
     case ENOENT:
-        return kFileNotFound;
+        return kSettingsFileNotFound;
     case EACCES:
     case EPERM:
-        return kFileAccessDenied;
+        return kSettingsFileAccessDenied;
     case EBADF:
-        return kFileBadHandle;
+        return kSettingsFileBadHandle;
     default:
         return -error;
     }

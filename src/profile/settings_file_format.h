@@ -12,10 +12,18 @@ inline constexpr std::string_view kSettingsHeader =
 // Statuses of the settings file.
 inline constexpr int kSettingsNoPath = -10;
 inline constexpr int kSettingsValueNotWritable = -11; // a value holds CR or LF
+// A digital sensor's file whose address is no SDI-12 address character; it
+// refuses the file as a value that cannot be written back would.
+inline constexpr int kSettingsAddressUnreadable = -11;
 inline constexpr int kSettingsNotHandled = -13;
 inline constexpr int kSettingsWrongTag = -30;
 inline constexpr int kSettingsUnsteady = -38; // no two readings of the settings agreed
 inline constexpr int kSettingsNoMemory = -60;
+// A settings file that cannot be opened (beside the negated error numbers of
+// other failed reads and writes).
+inline constexpr int kSettingsFileNotFound = -102;
+inline constexpr int kSettingsFileAccessDenied = -105;
+inline constexpr int kSettingsFileBadHandle = -106;
 
 // Appends key="value"\r\n. A value holding CR or LF would end its line early
 // and read back as something else: false, and nothing appended.

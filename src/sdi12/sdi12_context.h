@@ -13,6 +13,7 @@
 #include <cstdint>
 
 // Statuses of the SDI-12 layer (besides the serial layer's codes).
+inline constexpr int kSdiOk = 1;
 inline constexpr int kSdiBadValue = -11;      // a value that would leave its command
 inline constexpr int kSdiNoSensor = -21;      // nothing answers the address query
 inline constexpr int kSdiNoAnswer = -22;      // the sensor answers "?!" but not the command

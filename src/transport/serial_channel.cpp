@@ -19,6 +19,17 @@ const char* Module(const SerialChannel& channel) {
     return channel.portName.c_str();
 }
 
+// Keeps the system's failure on the channel, for the messages and the log.
+void NoteSystemError(SerialChannel& channel, int error) {
+    channel.systemError = {serial_backend::FaultOf(error), error};
+}
+
+// The status of an operation the operating system refused with `error`.
+int SystemFailure(SerialChannel& channel, int error) {
+    NoteSystemError(channel, error);
+    return kSerialSystemError;
+}
+
 void EmptyReadAhead(SerialChannel& channel) {
     if (channel.readBuffer != nullptr) {
         channel.readBuffer[0] = '\0';
@@ -74,12 +85,13 @@ int QSOpen(SerialChannel& channel, const char* name, std::uint32_t baud) {
         MsPollWait(100);
     }
     channel.portName.assign(name != nullptr ? name : "");
+    channel.systemError = {};
 
     int error = serial_backend::Open(channel.portName.c_str(), channel.portHandle);
     if (error != 0) {
         ErrorLogPrint(channel.log, kLogError, Module(channel),
                       "QSOpen failed to open comm port (error %d)", error);
-        return -error;
+        return SystemFailure(channel, error);
     }
     const PortHandle::Native handle = channel.portHandle.native();
     error = serial_backend::SetQueueSizes(handle, kReadBufferSize, kReadBufferSize);
@@ -91,20 +103,20 @@ int QSOpen(SerialChannel& channel, const char* name, std::uint32_t baud) {
     if (error != 0) {
         ErrorLogPrint(channel.log, kLogError, Module(channel),
                       "QSOpen failed to retreive DCB on comm port (error %d)", error);
-        return -error;
+        return SystemFailure(channel, error);
     }
     channel.hostBaud = baud != 0 ? baud : kDefaultBaud;
     error = serial_backend::ApplyLineSettings(handle, channel.hostBaud);
     if (error != 0) {
         ErrorLogPrint(channel.log, kLogError, Module(channel),
                       "QSOpen failed to apply DCB on comm port (error %d)", error);
-        return -error;
+        return SystemFailure(channel, error);
     }
     error = serial_backend::ApplyTimeouts(handle);
     if (error != 0) {
         ErrorLogPrint(channel.log, kLogError, Module(channel),
                       "QSOpen failed to set timeouts on comm port (error %d)", error);
-        return -error;
+        return SystemFailure(channel, error);
     }
     serial_backend::SetDtr(handle, true);
     serial_backend::ClearErrors(handle);
@@ -149,7 +161,7 @@ int QSClose(SerialChannel& channel) {
     if (error != 0) {
         ErrorLogPrint(channel.log, kLogError, Module(channel),
                       "QSClose failed to close comm port (error %d)", error);
-        return -error;
+        return SystemFailure(channel, error);
     }
     ErrorLogPrint(channel.log, kLogDetail, Module(channel), "QSClose closed comm port");
     return 1;
@@ -195,6 +207,7 @@ int QSRead(SerialChannel& channel, void* destination, std::uint32_t capacity,
         if (error != 0) {
             ErrorLogPrint(channel.log, kLogError, Module(channel),
                           "QSRead ReadFile failed (error %d)", error);
+            NoteSystemError(channel, error);
             return kSerialClosed;
         }
         delivered += count;
@@ -221,6 +234,7 @@ int QSWrite(SerialChannel& channel, const void* data, std::uint32_t count, std::
     if (error != 0) {
         ErrorLogPrint(channel.log, kLogError, Module(channel),
                       "QSWrite WriteFile failed (error %d)", error);
+        NoteSystemError(channel, error);
         return kSerialClosed;
     }
     if (written != nullptr) {
@@ -265,6 +279,7 @@ int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator) {
             if (error != 0) {
                 ErrorLogPrint(channel.log, kLogError, Module(channel),
                               "QSWait ReadFile failed (error %d)", error);
+                NoteSystemError(channel, error);
                 return kSerialClosed;
             }
         } else {
@@ -318,34 +333,28 @@ int QSHostBaud(SerialChannel& channel, std::uint32_t baud) {
         ErrorLogPrint(channel.log, kLogError, Module(channel),
                       "QSHostBaud failed to apply new baud rate \"%d\" (error %d)",
                       static_cast<int>(baud), error);
-        return -error;
+        return SystemFailure(channel, error);
     }
     channel.hostBaud = baud;
     return 1;
 }
 
-SerialFault SerialFaultFromStatus(int status) {
-    if (status >= 0) {
-        return SerialFault::None;
-    }
-    if (status == kSerialClosed) {
-        return SerialFault::PortGone;
-    }
-    if (status == kSerialNoBuffer || status == kSerialNoName) {
-        return SerialFault::Other;
-    }
-    return serial_backend::FaultOf(-status);
-}
-
 namespace {
+
+// The fault of an operation the system refused; one the backend does not
+// know is still a failure.
+SerialFault SystemFault(const SystemError& system) {
+    return system.kind == SerialFault::None ? SerialFault::Other : system.kind;
+}
 
 // The code of a failure after the sentence, for support: "[error 5]" (the
 // system's own number) or "[error -60]" (a status of this layer).
-std::string CodeNote(int status) {
-    return " [error " + std::to_string(status) + "]";
+std::string CodeNote(int code) {
+    return " [error " + std::to_string(code) + "]";
 }
 
-std::string AdviceFor(SerialFault fault, int status, const std::string& port) {
+std::string AdviceFor(SerialFault fault, int status, const SystemError& system,
+                      const std::string& port) {
     switch (fault) {
     case SerialFault::None:
         return {};
@@ -372,38 +381,52 @@ std::string AdviceFor(SerialFault fault, int status, const std::string& port) {
     case SerialFault::Other:
         break;
     }
+    if (status == kSerialSystemError) {
+        // The system's own words and number for its code; the advice does not depend on them.
+        return "Port " + port +
+               " could not be used: " + std::system_category().message(system.number) +
+               ". Check the port and try again." + CodeNote(system.number);
+    }
     if (status == kSerialNoBuffer) {
         return "There was not enough memory to use port " + port + "." + CodeNote(status);
     }
-    if (status == kSerialNoName) {
-        return "Port " + port + " could not be set up. Check the port and try again." +
-               CodeNote(status);
-    }
-    // The system's own words and number for its code; the advice does not depend on them.
-    return "Port " + port + " could not be used: " + std::system_category().message(-status) +
-           ". Check the port and try again." + CodeNote(-status);
+    return "Port " + port + " could not be set up. Check the port and try again." +
+           CodeNote(status);
 }
 
 } // namespace
+
+int SerialLogCode(const SerialChannel& channel, int status) {
+    return status == kSerialSystemError && channel.systemError.number != 0
+               ? -channel.systemError.number
+               : status;
+}
+
+SerialFault SerialFaultFromStatus(int status, const SystemError& system) {
+    if (status >= 0) {
+        return SerialFault::None;
+    }
+    if (status == kSerialClosed) {
+        return SerialFault::PortGone;
+    }
+    return status == kSerialSystemError ? SystemFault(system) : SerialFault::Other;
+}
+
+SerialFault SerialOpenFault(int status, const SystemError& system) {
+    if (status >= 0) {
+        return SerialFault::None;
+    }
+    return status == kSerialSystemError ? SystemFault(system) : SerialFault::Other;
+}
 
 std::string PortPermissionAdvice(std::string_view portName) {
     return serial_backend::PermissionAdvice(portName);
 }
 
-SerialFault SerialOpenFault(int status) {
-    if (status >= 0) {
-        return SerialFault::None;
-    }
-    if (status == kSerialNoBuffer) {
-        return SerialFault::Other;
-    }
-    return serial_backend::FaultOf(-status);
+std::string SerialFaultAdvice(int status, const SystemError& system, std::string_view portName) {
+    return AdviceFor(SerialFaultFromStatus(status, system), status, system, std::string(portName));
 }
 
-std::string SerialFaultAdvice(int status, std::string_view portName) {
-    return AdviceFor(SerialFaultFromStatus(status), status, std::string(portName));
-}
-
-std::string SerialOpenAdvice(int status, std::string_view portName) {
-    return AdviceFor(SerialOpenFault(status), status, std::string(portName));
+std::string SerialOpenAdvice(int status, const SystemError& system, std::string_view portName) {
+    return AdviceFor(SerialOpenFault(status, system), status, system, std::string(portName));
 }

@@ -12,10 +12,32 @@
 #include <string>
 #include <string_view>
 
-// Status values beside the negated operating-system error codes.
-inline constexpr int kSerialClosed = -21;   // port closed, or a read or write failed
-inline constexpr int kSerialNoBuffer = -60; // no read-ahead buffer
-inline constexpr int kSerialNoName = -6;    // baud change on a channel without a port name
+// The statuses of the serial operations. An operating-system failure returns
+// kSerialSystemError; the system's own number travels in the channel's
+// systemError, never in the status.
+inline constexpr int kSerialClosed = -21;     // port closed, or a read or write failed
+inline constexpr int kSerialNoBuffer = -60;   // no read-ahead buffer
+inline constexpr int kSerialNoName = -6;      // baud change on a channel without a port name
+inline constexpr int kSerialSystemError = -7; // the operating system refused: see systemError
+
+// What a failed status means to the user, whatever the operating system.
+enum class SerialFault {
+    None,          // not a failure
+    PortMissing,   // no such device
+    PortInUse,     // another program holds the port
+    NoPermission,  // the user may not open the device
+    PortGone,      // the port closed or the device went away mid-exchange
+    NotSerialPort, // the name is a file or device that is no serial port
+    IsFolder,      // the name is a folder
+    Other,
+};
+
+// An operating-system failure: what it means to the user and the system's own
+// number (errno, or GetLastError on Windows), kept for the log and for support.
+struct SystemError {
+    SerialFault kind = SerialFault::None; // None: no system failure
+    int number = 0;
+};
 
 inline constexpr std::uint32_t kReadBufferSize = 2048;
 inline constexpr std::uint32_t kDefaultBaud = 9600;
@@ -66,6 +88,9 @@ struct SerialChannel {
     // Served during the long waits of every layer on this channel; not owned
     // (the update run's hooks record). Null: waits only sleep.
     const MessagePump* pump = nullptr;
+    // The system's failure behind the last kSerialSystemError (or a read or
+    // write that lost the port); cleared by every QSOpen.
+    SystemError systemError;
 };
 
 int QSOpen(SerialChannel& channel, const char* name, std::uint32_t baud);
@@ -77,29 +102,23 @@ int QSPurge(SerialChannel& channel, int mode);
 int QSWait(SerialChannel& channel, std::uint32_t msTimeout, char terminator);
 int QSHostBaud(SerialChannel& channel, std::uint32_t baud);
 
-// What a failed status means to the user, whatever the operating system.
-enum class SerialFault {
-    None,          // not a failure
-    PortMissing,   // no such device
-    PortInUse,     // another program holds the port
-    NoPermission,  // the user may not open the device
-    PortGone,      // the port closed or the device went away mid-exchange
-    NotSerialPort, // the name is a file or device that is no serial port
-    IsFolder,      // the name is a folder
-    Other,
-};
-// The fault behind a status of any serial operation after the port was open.
-SerialFault SerialFaultFromStatus(int status);
-// The fault behind a failed QSOpen, whose status is always an operating-system
-// code (or -60): it is never read as one of the statuses above, which a code of
-// the system may share (21 is "is a directory" on Linux).
-SerialFault SerialOpenFault(int status);
+// The number a log line gives for `status` of an operation on `channel`: for a
+// refusal of the system its own number, negated as the log has always shown
+// it; else the status.
+int SerialLogCode(const SerialChannel& channel, int status);
+
+// The fault behind a status of any serial operation after the port was open;
+// `system` is the channel's systemError, read for kSerialSystemError.
+SerialFault SerialFaultFromStatus(int status, const SystemError& system);
+// The fault behind a failed QSOpen: the system's (a port that was never open
+// cannot have been lost).
+SerialFault SerialOpenFault(int status, const SystemError& system);
 
 // One sentence that tells the user what to do about `status` on `portName`,
 // for example which group to join when the device is not accessible.
-std::string SerialFaultAdvice(int status, std::string_view portName);
+std::string SerialFaultAdvice(int status, const SystemError& system, std::string_view portName);
 // What the user can do to be allowed to open `portName` (which group to join).
 std::string PortPermissionAdvice(std::string_view portName);
 
 // The same for the status of a failed QSOpen.
-std::string SerialOpenAdvice(int status, std::string_view portName);
+std::string SerialOpenAdvice(int status, const SystemError& system, std::string_view portName);

@@ -13,7 +13,7 @@ constexpr std::uint32_t kEmbeddedImageVersion = 104;
 // The embedded image's version, from its name ("TCD 1.04" is 104).
 std::uint32_t EmbeddedImageVersion(const BSLContext& loader) {
     DeviceIdentity named;
-    if (IdentifyDevice(loader.imageName.c_str(), &named) == 1) {
+    if (IdentifyDevice(loader.imageName.c_str(), &named) == kIdentifyOk) {
         return named.version;
     }
     return kEmbeddedImageVersion;

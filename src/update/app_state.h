@@ -4,6 +4,7 @@
 // a run keeps. One record per run (several runs at once: one per port);
 // nothing global.
 
+#include "update/outcome.h"
 #include "update/run_choices.h"
 #include "update/update_hooks.h"
 
@@ -46,6 +47,9 @@ struct UpdateState : RunChoices {
     // The settings a restore could not put back, for the words at the end;
     // empty when all are back.
     std::string settingsMissing;
+    // The lower layer's status that ended the run, where a step put one into
+    // words; the run's own code otherwise (run_control.cpp fills that in).
+    Outcome outcome;
     // The runs of one command on several ports share these (null for a
     // single run): update/settings_claims.h.
     SettingsClaims* settingsClaims = nullptr;

@@ -5,6 +5,8 @@
 // copy (UpdateState derives from it); a front end whose controls stay live
 // during a run keeps another and hands it over at Start (run_snapshot.h).
 
+#include "sdi12/sdi12_context.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,5 +21,5 @@ struct RunChoices {
     bool replaceSerialNumber = false;
     std::string newSerialNumber; // at most 15 characters
     bool dontEraseData = false;
-    std::uint8_t sensorType = 122; // digital sensor build only
+    std::uint8_t sensorType = kSensor4TR; // digital sensor build only
 };

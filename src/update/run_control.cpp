@@ -35,6 +35,7 @@ void Prepare(UpdateState& state) {
     state.journal = SettingsJournal{};
     state.settingsMissing.clear();
     state.instrumentState = InstrumentState::OldFirmware;
+    state.outcome = Outcome{};
     FrontEnd(state).setStatus(StatusConnecting(state.instrumentName));
     FrontEnd(state).pump(0);
 }
@@ -137,6 +138,7 @@ RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence) {
         run.result = LockTypeSettings(state, lock);
     }
     if (run.result < 0) {
+        run.outcome = {StatusLayer::Update, run.result, {}};
         FrontEnd(state).hideStatus();
         FrontEnd(state).setConnectLabel(ConnectLabelIdle(state.instrumentName));
         GiveControlsBack(state);
@@ -149,6 +151,11 @@ RunResult RunUpdate(UpdateState& state, const UpdateSequence& sequence) {
     } else {
         run.seconds = AfterSuccess(state, startMs);
     }
+    // A step that put a lower layer's status into words kept it; any other
+    // end is the run's own code.
+    run.outcome = run.result < 0 && state.outcome.code < 0
+                      ? state.outcome
+                      : Outcome{StatusLayer::Update, run.result, {}};
     run.settingsKeptPath = SettlementOfSettingsFile(state, run.result >= 0);
     run.settingsNotAllRestored = run.result >= 0 && !state.settingsRestored &&
                                  (!state.journal.path.empty() || !state.settingsMissing.empty());

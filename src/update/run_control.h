@@ -5,6 +5,7 @@
 // front end calls at its own moments.
 
 #include "update/app_state.h"
+#include "update/outcome.h"
 #include "update/update_step.h"
 
 #include "profile/settings_lock.h"
@@ -38,6 +39,10 @@ struct RunResult {
     // After a failure or a stop: one sentence that says where the instrument
     // is now and what finishes the job; empty after a success.
     std::string where;
+    // What ended the run: the lower layer's status (and the system's failure)
+    // where a step put one into words, else the run's own code. Its words:
+    // OutcomeSentence (update/outcome.h).
+    Outcome outcome;
 };
 
 // Runs `sequence` as one update run on `state`. The front end has disabled

@@ -17,6 +17,6 @@ RunChoices ChoicesOf(const UpdateState& state);
 // the run's thread reads these fields without a lock.
 void TakeRunSnapshot(UpdateState& state, const RunChoices& choices);
 
-// Chooses the digital sensor type (122 4TR, 125 TX-TM; any other code becomes
+// Chooses the digital sensor type (kSensor4TR, kSensorTXTM; any other code becomes
 // 1) and names the instrument after it; the caption stays.
 void ChooseSensorType(RunChoices& choices, std::uint8_t code);

@@ -14,8 +14,15 @@ int ErrorBox(UpdateState& state, const BoxText& box, int code) {
     return code;
 }
 
-int LoaderErrorBox(UpdateState& state, std::string_view title, int code) {
-    return ErrorBox(state, {LoaderErrorText(Names(state), code), std::string(title)}, code);
+int ErrorBox(UpdateState& state, const BoxText& box, const Outcome& cause, int code) {
+    state.outcome = cause;
+    return ErrorBox(state, box, code);
+}
+
+int LoaderErrorBox(UpdateState& state, std::string_view title, const Outcome& cause) {
+    return ErrorBox(state,
+                    {LoaderErrorText(Names(state), OutcomeBoxCode(cause)), std::string(title)},
+                    cause, cause.code);
 }
 
 bool Ask(UpdateState& state, const BoxText& box) {

@@ -16,9 +16,13 @@ void Status(UpdateState& state, const std::string& text);
 
 // Shows `box` as an error and returns `code`, so a step can end with it.
 int ErrorBox(UpdateState& state, const BoxText& box, int code);
+// The same for a step that ends the run because of `cause`, a lower layer's
+// status, kept as the run's outcome.
+int ErrorBox(UpdateState& state, const BoxText& box, const Outcome& cause, int code);
 
-// The loader error text (with `code`) under `title`; returns `code`.
-int LoaderErrorBox(UpdateState& state, std::string_view title, int code);
+// The loader error text (with the box code of `cause`) under `title`; ends
+// the run with `cause` and returns its code.
+int LoaderErrorBox(UpdateState& state, std::string_view title, const Outcome& cause);
 
 // True when the user answers OK.
 bool Ask(UpdateState& state, const BoxText& box);

@@ -9,6 +9,7 @@
 #include "loader/loader_programming.h"
 #include "profile/profile_connection.h"
 #include "profile/settings_file.h"
+#include "profile/settings_file_format.h"
 
 #include <cstdio>
 
@@ -31,6 +32,11 @@ int Connect(UpdateState& state) {
                      &state.deviceIdentity);
 }
 
+// A status of the loader, whose channel holds the system's failure.
+Outcome LoaderOutcome(const UpdateState& state, int status) {
+    return OutcomeOf(StatusLayer::Loader, status, state.loader);
+}
+
 bool LoaderAnswered(int status) {
     return status == kBSLLoaderActive || status == kBSLLoaderWaiting;
 }
@@ -39,7 +45,8 @@ int ReportConnectFailure(UpdateState& state, int status) {
     const DeviceIdentity& id = state.deviceIdentity;
     const bool known = id.version != 0 && id.type != DeviceType::Unknown;
     const std::string_view found = known ? std::string_view(id.name.c_str()) : std::string_view();
-    return ErrorBox(state, ConnectFailureBox(Names(state), status, found, id.version),
+    const Outcome cause = ConnectOutcome(status, state.profile.link);
+    return ErrorBox(state, ConnectFailureBox(Names(state), cause, found, id.version), cause,
                     kUpdateConnectFailed);
 }
 
@@ -78,8 +85,10 @@ int SaveSettings(UpdateState& state) {
             return saved;
         }
     } else if (!state.repMode) {
-        return ErrorBox(state, SettingsSaveFailedBox(Names(state)), saved);
+        return ErrorBox(state, SettingsSaveFailedBox(Names(state)),
+                        CollectOutcome(saved, state.profile.link), saved);
     }
+    state.outcome = Outcome{}; // the run may go on without the settings
     state.profile.settingsHeld = false;
     if (!Ask(state, SettingsRetrieveQuestion(Names(state)))) {
         return kUpdateCancelled;
@@ -97,7 +106,8 @@ int Reconnect(UpdateState& state) {
         }
         UpdateWait(state.hooks, kReconnectPauseMs);
     }
-    return LoaderErrorBox(state, kTitleConnectionError, connected);
+    return LoaderErrorBox(state, kTitleConnectionError,
+                          ConnectOutcome(connected, state.profile.link));
 }
 
 // Only the serial number is held, so the restore sends nothing else.
@@ -123,14 +133,19 @@ void RestoreSettings(UpdateState& state) {
         return;
     }
     const TextNames names = Names(state);
-    if (restored == -102) {
+    const Outcome cause = RestoreOutcome(restored);
+    const auto fileFailed = [&cause](int code) {
+        return cause.layer == StatusLayer::SettingsFile && cause.code == code;
+    };
+    if (fileFailed(kSettingsFileNotFound)) {
         FrontEnd(state).notice(SettingsFileMissingBox(names).text, kTitleSettingsError,
                                NoticeKind::Error);
     }
     BoxText box;
-    if (restored == -105 || restored == -106) {
+    if (fileFailed(kSettingsFileAccessDenied) || fileFailed(kSettingsFileBadHandle)) {
         box = SettingsFileUnreadableBox(names, restored);
-    } else if (restored == -35 || restored >= 0) {
+    } else if (restored >= 0 ||
+               (cause.layer == StatusLayer::Device && cause.code == kDeviceSomeFailed)) {
         box = SomeSettingsRefusedBox(names);
     } else {
         box = SettingsRestoreFailedBox(names, restored);
@@ -148,8 +163,11 @@ int EraseOldData(UpdateState& state) {
         return kUpdateOk;
     }
     const TextNames names = Names(state);
-    return ErrorBox(
-        state, erased == -65 ? DataChipErrorBox(names) : DataEraseFailedBox(names, erased), erased);
+    const Outcome cause{StatusLayer::Device, erased, {}};
+    return ErrorBox(state,
+                    erased == kDeviceDataFlashBroken ? DataChipErrorBox(names)
+                                                     : DataEraseFailedBox(names, erased),
+                    cause, erased);
 }
 
 } // namespace
@@ -179,11 +197,11 @@ int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs) {
     int result =
         BSLEraseINFO(&state.loader, id.infoStart, id.infoSegments, id.infoSegmentSize, five);
     if (result < 0) {
-        return LoaderErrorBox(state, kTitleInfoEraseError, result);
+        return LoaderErrorBox(state, kTitleInfoEraseError, LoaderOutcome(state, result));
     }
     result = BSLEraseFlash(&state.loader, id.flashStart, id.flashEnd, five);
     if (result < 0) {
-        return LoaderErrorBox(state, kTitleFirmwareEraseError, result);
+        return LoaderErrorBox(state, kTitleFirmwareEraseError, LoaderOutcome(state, result));
     }
     state.hooks.writePosition = kWriteStartBar;
     SetBar(state.hooks, kWriteStartBar);
@@ -193,12 +211,12 @@ int EraseAndProgram(UpdateState& state, std::uint32_t pauseBeforeWriteMs) {
     }
     result = BSLSendFirmware(&state.loader, five);
     if (result < 0) {
-        return LoaderErrorBox(state, kTitleUploadError, result);
+        return LoaderErrorBox(state, kTitleUploadError, LoaderOutcome(state, result));
     }
     Status(state, StatusRestarting(state.instrumentName));
     result = BSLSendVectors(&state.loader);
     if (result < 0) {
-        return LoaderErrorBox(state, kTitleUploadError, result);
+        return LoaderErrorBox(state, kTitleUploadError, LoaderOutcome(state, result));
     }
     return kUpdateOk;
 }
@@ -249,10 +267,12 @@ int ProgramInstrument(UpdateState& state) {
     const int loader = BSLConnect(&state.loader, state.commPortName.c_str(),
                                   state.deviceIdentity.loaderBaud, true, kLoaderTries);
     if (loader == kBSLLoaderMissing) {
-        return ErrorBox(state, NoLoaderBox(Names(state)), kUpdateNoLoader);
+        return ErrorBox(state, NoLoaderBox(Names(state)), LoaderOutcome(state, loader),
+                        kUpdateNoLoader);
     }
     if (loader < 0) {
-        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
+        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), LoaderOutcome(state, loader),
+                        kUpdateLoaderFailed);
     }
     StepBar(state.hooks);
     // From here the instrument is in its loader until the vectors are written.

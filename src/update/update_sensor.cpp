@@ -133,7 +133,8 @@ int SaveSensorSettings(UpdateState& state) {
     }
     state.profile.settingsHeld = false;
     if (!state.repMode && !state.factoryMode) {
-        return ErrorBox(state, SettingsSaveFailedBox(Names(state)), saved);
+        return ErrorBox(state, SettingsSaveFailedBox(Names(state)),
+                        CollectOutcome(saved, state.profile.link), saved);
     }
     if (!Ask(state, SensorSettingsRetrieveQuestion(Names(state)))) {
         return kUpdateCancelled;
@@ -169,11 +170,12 @@ int StartSensorLoader(UpdateState& state) {
         return journal;
     }
     const int invoked = SDIInvokeQuenBSL(&state.profile.sdi);
+    const Outcome cause = OutcomeOf(StatusLayer::Sdi12, invoked, state.profile.link);
     if (invoked == kSdiNoLoader) {
-        return ErrorBox(state, SensorNoLoaderBox(), kUpdateSensorNoLoader);
+        return ErrorBox(state, SensorNoLoaderBox(), cause, kUpdateSensorNoLoader);
     }
     if (invoked < 0) {
-        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
+        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), cause, kUpdateLoaderFailed);
     }
     Relay(state, kRelayToSensorLoader);
     state.instrumentState = InstrumentState::InLoader;
@@ -196,8 +198,10 @@ int PrepareSensor(UpdateState& state) {
 int ProgramSensor(UpdateState& state) {
     SetBar(state.hooks, kLoaderStartBar);
     Status(state, StatusStartingLoader());
-    if (BSLAttach(&state.loader) < 0) {
-        return ErrorBox(state, LoaderConnectFailedBox(Names(state)), kUpdateLoaderFailed);
+    if (const int attached = BSLAttach(&state.loader); attached < 0) {
+        return ErrorBox(state, LoaderConnectFailedBox(Names(state)),
+                        OutcomeOf(StatusLayer::Loader, attached, state.loader),
+                        kUpdateLoaderFailed);
     }
     StepBar(state.hooks);
     if (const int programmed = EraseAndProgram(state, kPauseBeforeWriteMs); programmed < 0) {
@@ -221,7 +225,8 @@ int CheckSensorFirmware(UpdateState& state) {
         return ErrorBox(state, CorruptFirmwareBox(Names(state)), kSdiCorruptFirmware);
     }
     if (checked < 0) {
-        return LoaderErrorBox(state, kTitleConnectionError, checked);
+        return LoaderErrorBox(state, kTitleConnectionError,
+                              OutcomeOf(StatusLayer::Sdi12, checked, state.profile.link));
     }
     return kUpdateOk;
 }
@@ -234,8 +239,10 @@ void RestoreSensor(UpdateState& state) {
     if (!state.settingsNotRetrieved) {
         const int restored = RestoreAndReadBack(state, nullptr);
         if (!state.settingsRestored) {
-            ErrorBox(state, SensorRestoreFailedBox(Names(state), restored < 0 ? restored : -35),
-                     restored);
+            ErrorBox(
+                state,
+                SensorRestoreFailedBox(Names(state), restored < 0 ? restored : kDeviceSomeFailed),
+                restored);
         }
     }
     const int typed = SDISetSensorType(&state.profile.sdi, state.sensorType);
@@ -278,7 +285,8 @@ int UpdateDigitalSensor(UpdateState& state) {
                               &state.deviceIdentity);
     }
     if (connected < 0) {
-        return ErrorBox(state, SensorConnectFailureBox(Names(state), connected),
+        const Outcome cause = ConnectOutcome(connected, state.profile.link);
+        return ErrorBox(state, SensorConnectFailureBox(Names(state), cause), cause,
                         kUpdateConnectFailed);
     }
     if (const int checked = CheckCommDevice(state); checked < 0) {
@@ -291,7 +299,8 @@ int UpdateDigitalSensor(UpdateState& state) {
     const int lent = BSLHandOff(&state.loader, &state.profile.link, state.commPortName.c_str(),
                                 true, kLoaderTries);
     if (lent < 0) {
-        return ErrorBox(state, LoaderEngineFailedBox(Names(state)), lent);
+        return ErrorBox(state, LoaderEngineFailedBox(Names(state)),
+                        OutcomeOf(StatusLayer::Loader, lent, state.loader), lent);
     }
     const bool saveSettings = ProbeSensorLoader(state);
     state.profile.settingsType = static_cast<std::uint8_t>(DeviceType::TERRO_TE);

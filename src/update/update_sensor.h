@@ -24,7 +24,7 @@ inline constexpr char kRelayEnd = '`';
 inline constexpr std::int32_t kFieldCheckRelayVersion = 123;
 inline constexpr char kFieldCheckRelayRevision = 'B';
 
-// Chooses the digital sensor type the run is for (122 4TR, 125 TX-TM; any
+// Chooses the digital sensor type the run is for (kSensor4TR, kSensorTXTM; any
 // other code becomes 1) and names the instrument and the caption after it.
 void ChooseSensorType(UpdateState& state, std::uint8_t code);
 

@@ -1,5 +1,11 @@
 #include "update/update_texts.h"
 
+#include "update/outcome.h"
+
+#include "device/device_link.h"
+#include "loader/bsl_context.h"
+#include "profile/profile_context.h"
+
 namespace {
 
 std::string Join(std::initializer_list<std::string_view> parts) {
@@ -14,45 +20,67 @@ std::string Number(long long value) {
     return std::to_string(value);
 }
 
-} // namespace
-
-BoxText ConnectFailureBox(const TextNames& names, int status, std::string_view found,
-                          std::uint32_t foundVersion) {
+// The port itself failed: its own words, or empty when the system's failure
+// is not one the user can be told more about than its number.
+std::string PortFailureText(const TextNames& names, const Outcome& cause) {
     const std::string port = Join({"\"", names.port, "\""});
-    std::string text;
-    switch (status) {
-    case -5:
-        text = Join({"Comm Port ", port, " is already in use by another application.\n",
+    switch (OutcomePortFault(cause)) {
+    case SerialFault::PortInUse:
+        return Join({"Comm Port ", port, " is already in use by another application.\n",
                      "Please choose a new Comm Port to use or quit the application using this "
                      "port."});
+    case SerialFault::PortMissing:
+        return Join(
+            {"Comm Port ", port, " isn't available.\nPlease choose a new Comm Port to use."});
+    case SerialFault::NoPermission:
+    case SerialFault::NotSerialPort:
+    case SerialFault::IsFolder:
+    case SerialFault::PortGone:
+        return OutcomeSentence(cause, names);
+    case SerialFault::None:
+    case SerialFault::Other:
         break;
-    case -2:
-        text =
-            Join({"Comm Port ", port, " isn't available.\nPlease choose a new Comm Port to use."});
-        break;
-    case -20:
-        text = Join({"The ", names.caption, " is unable to connect to your ", names.name,
+    }
+    return {};
+}
+
+bool Is(const Outcome& cause, StatusLayer layer, int code) {
+    return cause.layer == layer && cause.code == code;
+}
+
+// The first connection failed, the port itself did not.
+std::string ConnectFailureText(const TextNames& names, const Outcome& cause, std::string_view found,
+                               std::uint32_t foundVersion) {
+    const std::string port = Join({"\"", names.port, "\""});
+    if (Is(cause, StatusLayer::Device, kDeviceNotListening)) {
+        return Join({"The ", names.caption, " is unable to connect to your ", names.name,
                      "\n on Comm Port ", port,
                      ".\n\nPlease check your serial cable and Comm Port choice."});
-        break;
-    case -120:
+    }
+    if (Is(cause, StatusLayer::Profile, kProfileNotUpdatable)) {
         if (!found.empty()) {
-            text = Join({"The ", names.caption, " does not support your ", found, "\n",
+            return Join({"The ", names.caption, " does not support your ", found, "\n",
                          "running version ", Number(foundVersion), "."});
-        } else {
-            text = Join({"The ", names.caption, " is unable to connect to your unknown device",
-                         "\n on Comm Port ", port,
-                         ".\n\nPlease check your serial cable and Comm Port choice.\n\n",
-                         "Please verify the device connected is a \"", names.name,
-                         "\" and has a version of\nfirmware that supports updates."});
         }
-        break;
-    default:
-        text = Join({"The ", names.caption, " is unable to connect to your ", names.name,
+        return Join({"The ", names.caption, " is unable to connect to your unknown device",
                      "\n on Comm Port ", port,
-                     ".\n\nPlease check your serial cable and Comm Port choice.\nError ",
-                     Number(status)});
-        break;
+                     ".\n\nPlease check your serial cable and Comm Port choice.\n\n",
+                     "Please verify the device connected is a \"", names.name,
+                     "\" and has a version of\nfirmware that supports updates."});
+    }
+    return Join({"The ", names.caption, " is unable to connect to your ", names.name,
+                 "\n on Comm Port ", port,
+                 ".\n\nPlease check your serial cable and Comm Port choice.\nError ",
+                 Number(OutcomeBoxCode(cause))});
+}
+
+} // namespace
+
+BoxText ConnectFailureBox(const TextNames& names, const Outcome& cause, std::string_view found,
+                          std::uint32_t foundVersion) {
+    std::string text = PortFailureText(names, cause);
+    if (text.empty()) {
+        text = ConnectFailureText(names, cause, found, foundVersion);
     }
     return {text, std::string(kTitleConnectionError)};
 }
@@ -153,16 +181,16 @@ BoxText DataEraseFailedBox(const TextNames& names, int status) {
             std::string(kTitleDataEraseError)};
 }
 
-BoxText SensorConnectFailureBox(const TextNames& names, int status) {
-    if (status == -5 || status == -2) {
-        return ConnectFailureBox(names, status, {}, 0); // the port's own texts are the same
+BoxText SensorConnectFailureBox(const TextNames& names, const Outcome& cause) {
+    if (std::string text = PortFailureText(names, cause); !text.empty()) {
+        return {text, std::string(kTitleConnectionError)}; // the port's own texts are the same
     }
     std::string text =
         Join({"The ", names.caption, " is unable to connect to your communication device",
               "\n on Comm Port \"", names.port,
               "\".\n\nPlease check your serial cable and Comm Port choice."});
-    if (status != -20) {
-        text += Join({"\nError ", Number(status)});
+    if (!Is(cause, StatusLayer::Device, kDeviceNotListening)) {
+        text += Join({"\nError ", Number(OutcomeBoxCode(cause))});
     }
     return {text, std::string(kTitleConnectionError)};
 }
@@ -298,10 +326,10 @@ BoxText EraseWarningBox(std::string_view caption, std::string_view name) {
 
 BoxText LaunchErrorBox(std::string_view caption, int status) {
     std::string text;
-    if (status == -60) {
+    if (status == kBSLNoMemory) {
         text = Join({"The ", caption, " ran out of memory while allocating internal buffers.\n\n",
                      "Please restart this application and try again."});
-    } else if (status == -101) {
+    } else if (status == kBSLImageCheckFailed) {
         text = Join({"The internal firware file for this ", caption, " is corrupt.\n\n",
                      "Please restart this application and try again."});
     } else {

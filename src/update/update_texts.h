@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct Outcome; // update/outcome.h
+
 // The names a text is built from: the window caption ("TCD Firmware
 // Updater"), the instrument's name and the port's display name.
 struct TextNames {
@@ -44,9 +46,10 @@ inline constexpr std::string_view kTitleWrongSensorType = "Wrong Sensor Type";
 
 // --- The instrument update sequence ---
 
-// The first connection failed with `status` (not -80 / -81). `found` is the
-// identity's name when both its type and version are known, else empty.
-BoxText ConnectFailureBox(const TextNames& names, int status, std::string_view found,
+// The first connection failed with `cause` (not the loader's answer).
+// `found` is the identity's name when both its type and version are known,
+// else empty.
+BoxText ConnectFailureBox(const TextNames& names, const Outcome& cause, std::string_view found,
                           std::uint32_t foundVersion);
 BoxText WrongDeviceBox(const TextNames& names, std::string_view found);
 BoxText NewerFirmwareQuestion(const TextNames& names);
@@ -79,7 +82,7 @@ std::string StatusErasingData();
 // (names.name is the sensor type's name, "4TR Sensor"; `comm` is the name of
 // the comm device or of what was found instead.)
 
-BoxText SensorConnectFailureBox(const TextNames& names, int status);
+BoxText SensorConnectFailureBox(const TextNames& names, const Outcome& cause);
 BoxText NotACommDeviceBox(const TextNames& names, std::string_view found);
 // `version` is the firmware version number (123 for 1.23), shown as "1.23".
 BoxText CommDeviceTooOldBox(std::string_view comm, std::int32_t version, char revision);

@@ -8,6 +8,7 @@
 
 #include "profile/settings_check.h"
 #include "profile/settings_file.h"
+#include "profile/settings_file_format.h"
 #include "profile/settings_journal.h"
 
 #include <cstring>
@@ -18,8 +19,6 @@
 namespace {
 
 using Journals = std::vector<SettingsJournal>;
-
-constexpr int kSettingsFileMissing = -102;
 
 // Whose an instrument is: its serial number and name (a digital sensor: its
 // identification, in `serial`).
@@ -200,7 +199,8 @@ int DecideWhoseSettings(UpdateState& state) {
 
 int DataFolderErrorBox(UpdateState& state, int status) {
     const std::string reason = status < 0 ? std::strerror(-status) : "unknown error";
-    return ErrorBox(state, DataFolderBox(Names(state), state.dataFolder, reason), status);
+    return ErrorBox(state, DataFolderBox(Names(state), state.dataFolder, reason),
+                    {StatusLayer::SettingsFile, status, {}}, status);
 }
 
 int WriteSettingsJournal(UpdateState& state) {
@@ -245,7 +245,8 @@ int CheckSameInstrument(UpdateState& state) {
     }
     Owner owner;
     if (const int read = QPReadOwner(state.profile, &owner.serial, &owner.name); read < 0) {
-        return LoaderErrorBox(state, kTitleConnectionError, read);
+        return LoaderErrorBox(state, kTitleConnectionError,
+                              OutcomeOf(StatusLayer::Profile, read, state.profile.link));
     }
     if (Blank(owner) || Matches(state, owner, state.journal)) {
         return kUpdateOk;
@@ -270,7 +271,7 @@ int RestoreAndReadBack(UpdateState& state, const char* serial) {
         ErrorLogPrint(state.errorLog, kLogError, kProfileModule,
                       "Settings file %s is missing or changed since journal %s was written",
                       state.journal.settingsFile.c_str(), state.journal.path.c_str());
-        restored = kSettingsFileMissing;
+        restored = kSettingsFileNotFound;
     } else {
         restored = QPRestoreInfo(state.profile, RestoreSourcePath(state).c_str(), serial);
     }

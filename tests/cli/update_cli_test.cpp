@@ -6,9 +6,13 @@
 #include "data_folder.h"
 #include "programs.h"
 
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,6 +135,55 @@ TEST(CliUpdate, CtrlCStopsSafelyAndTheNextUpdateFinishes) {
         Cli({"identify", "--port", sim.port(), "--settings", "--log", data.file("log.txt")});
     EXPECT_TRUE(Has(after, "TCD 1.04")) << after.output;
     EXPECT_TRUE(Has(after, "TCD-9")) << after.output;
+}
+
+// A port that cannot be used is named with the same sentence by every
+// command that opens it: update, flash and identify, run as a user runs them.
+TEST(CliPorts, UpdateFlashAndIdentifySayTheSameSentenceForAPortThatCannotBeUsed) {
+    DataFolder data;
+    TempDir dir;
+    const std::string plainFile = dir.file("settings.txt");
+    std::ofstream(plainFile) << "not a port";
+    Sim sim({"--type", "TCD"});
+    const std::string pick =
+        " Name the port the instrument's cable or adapter is on (quenbsl-cli ports lists them).";
+    struct Case {
+        const char* fault;
+        std::string port;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"in use", sim.port(),
+         "Port " + sim.port() +
+             " is in use by another program. Close that program (or its terminal session) and "
+             "try again."},
+        {"not a serial port", plainFile, plainFile + " is not a serial port." + pick},
+        {"folder", dir.path().string(),
+         dir.path().string() + " is a folder, not a serial port." + pick},
+        {"missing", dir.file("ttyUSB9"),
+         "There is no port " + dir.file("ttyUSB9") +
+             ". Check that the cable or adapter is plugged in and pick the port again "
+             "(quenbsl-cli ports lists them)."},
+    };
+    // Another program holds the simulator's port the way serial programs
+    // lock a port they use.
+    const int held = ::open(sim.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const std::string log = data.file("log.txt");
+    for (const Case& c : cases) {
+        for (const char* command : {"update", "flash", "identify"}) {
+            const Result result = Cli({command, "--port", c.port, "--log", log});
+            EXPECT_EQ(result.exitCode, 1) << c.fault << ", " << command << ": " << result.output;
+            EXPECT_TRUE(Has(result, c.sentence))
+                << c.fault << ", " << command << ": " << result.output;
+            // The port's fault is never told as a cable fault.
+            EXPECT_FALSE(Has(result, "serial cable"))
+                << c.fault << ", " << command << ": " << result.output;
+        }
+    }
+    ::close(held);
+    EXPECT_EQ(sim.stop(), 0);
 }
 
 } // namespace

@@ -80,8 +80,9 @@ TEST_F(SerialChannelTest, OpenCarriesOnWhereTheDriverHasNoLowLatencySetting) {
     EXPECT_EQ(QSClose(channel), 1);
 }
 
-// An operating-system code met when opening is never read as one of the
-// channel's own statuses: 21 is "is a directory", not "port closed".
+// An operating-system failure met when opening returns the one status for
+// the system's refusals; the system's number travels in the channel's
+// record, so 21 ("is a directory") is never read as "port closed".
 TEST(SerialOpenFault, WhatIsNotASerialPortIsNamedAsSuch) {
     TempDir dir;
     const std::string plainFile = dir.file("plain.txt");
@@ -101,15 +102,18 @@ TEST(SerialOpenFault, WhatIsNotASerialPortIsNamedAsSuch) {
     for (const Case& c : cases) {
         SerialChannel channel;
         const int status = QSOpen(channel, c.port.c_str(), 9600);
-        ASSERT_LT(status, 0) << c.port;
-        EXPECT_EQ(SerialOpenFault(status), c.fault) << c.port;
-        EXPECT_NE(SerialOpenAdvice(status, c.port).find(c.advice), std::string::npos)
-            << SerialOpenAdvice(status, c.port);
+        ASSERT_EQ(status, kSerialSystemError) << c.port;
+        EXPECT_EQ(channel.systemError.kind, c.fault) << c.port;
+        EXPECT_GT(channel.systemError.number, 0) << c.port;
+        EXPECT_EQ(SerialOpenFault(status, channel.systemError), c.fault) << c.port;
+        const std::string advice = SerialOpenAdvice(status, channel.systemError, c.port);
+        EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
         EXPECT_FALSE(channel.portHandle.isOpen()) << c.port;
     }
-    EXPECT_EQ(SerialOpenFault(-21), SerialFault::IsFolder);
-    EXPECT_EQ(SerialFaultFromStatus(kSerialClosed), SerialFault::PortGone);
-    EXPECT_NE(SerialOpenAdvice(kSerialNoBuffer, "/dev/ttyS0").find("[error -60]"),
+    EXPECT_EQ(SerialOpenFault(kSerialSystemError, {SerialFault::IsFolder, EISDIR}),
+              SerialFault::IsFolder);
+    EXPECT_EQ(SerialFaultFromStatus(kSerialClosed, {}), SerialFault::PortGone);
+    EXPECT_NE(SerialOpenAdvice(kSerialNoBuffer, {}, "/dev/ttyS0").find("[error -60]"),
               std::string::npos);
 }
 
@@ -117,20 +121,26 @@ TEST_F(SerialChannelTest, SecondOpenOfAPortInUseFails) {
     open();
     SerialChannel other;
     const int status = QSOpen(other, pty.slavePath().c_str(), 9600);
-    EXPECT_LT(status, 0);
-    EXPECT_EQ(SerialFaultFromStatus(status), SerialFault::PortInUse);
-    EXPECT_NE(SerialFaultAdvice(status, pty.slavePath()).find("in use"), std::string::npos);
+    EXPECT_EQ(status, kSerialSystemError);
+    EXPECT_EQ(other.systemError.kind, SerialFault::PortInUse);
+    EXPECT_EQ(SerialFaultFromStatus(status, other.systemError), SerialFault::PortInUse);
+    EXPECT_NE(SerialFaultAdvice(status, other.systemError, pty.slavePath()).find("in use"),
+              std::string::npos);
     EXPECT_EQ(QSClose(other), 0);
     // Once the first holder lets go, the port can be had.
     QSClose(channel);
     EXPECT_EQ(QSOpen(other, pty.slavePath().c_str(), 9600), 1);
+    // A successful open leaves no failure of an earlier one behind.
+    EXPECT_EQ(other.systemError.kind, SerialFault::None);
+    EXPECT_EQ(other.systemError.number, 0);
     QSClose(other);
 }
 
 TEST_F(SerialChannelTest, MissingDeviceAndLongNames) {
     const int status = QSOpen(channel, "ttyQuenNoSuchPort", 9600);
-    EXPECT_EQ(status, -ENOENT);
-    EXPECT_EQ(SerialFaultFromStatus(status), SerialFault::PortMissing);
+    EXPECT_EQ(status, kSerialSystemError);
+    EXPECT_EQ(channel.systemError.number, ENOENT);
+    EXPECT_EQ(SerialFaultFromStatus(status, channel.systemError), SerialFault::PortMissing);
     EXPECT_TRUE(log.contains("ttyQuenNoSuchPort: QSOpen failed to open comm port (error 2)"));
 
     const std::string longName = "/dev/" + std::string(80, 'x');
@@ -141,24 +151,45 @@ TEST_F(SerialChannelTest, MissingDeviceAndLongNames) {
 TEST(SerialFault, StatusesMapToWhatTheUserCanDo) {
     struct Case {
         int status;
+        SystemError system;
         SerialFault fault;
         const char* advice;
     };
     const Case cases[] = {
-        {1, SerialFault::None, ""},
-        {-ENOENT, SerialFault::PortMissing, "plugged in"},
-        {-ENODEV, SerialFault::PortMissing, "plugged in"},
-        {-EBUSY, SerialFault::PortInUse, "another program"},
-        {-EACCES, SerialFault::NoPermission, "usermod -aG"},
-        {-EPERM, SerialFault::NoPermission, "group"},
-        {kSerialClosed, SerialFault::PortGone, "was lost"},
-        {-EIO, SerialFault::PortGone, "was lost"},
-        {-EINVAL, SerialFault::Other, "error 22"},
+        {1, {}, SerialFault::None, ""},
+        {kSerialSystemError,
+         {SerialFault::PortMissing, ENOENT},
+         SerialFault::PortMissing,
+         "plugged in"},
+        {kSerialSystemError,
+         {SerialFault::PortMissing, ENODEV},
+         SerialFault::PortMissing,
+         "plugged in"},
+        {kSerialSystemError,
+         {SerialFault::PortInUse, EBUSY},
+         SerialFault::PortInUse,
+         "another program"},
+        {kSerialSystemError,
+         {SerialFault::NoPermission, EACCES},
+         SerialFault::NoPermission,
+         "usermod -aG"},
+        {kSerialSystemError,
+         {SerialFault::NoPermission, EPERM},
+         SerialFault::NoPermission,
+         "group"},
+        {kSerialClosed, {}, SerialFault::PortGone, "was lost"},
+        {kSerialSystemError, {SerialFault::PortGone, EIO}, SerialFault::PortGone, "was lost"},
+        {kSerialSystemError, {SerialFault::Other, EINVAL}, SerialFault::Other, "error 22]"},
+        // A refusal whose kind was not kept is still a failure, with its number.
+        {kSerialSystemError, {SerialFault::None, EINVAL}, SerialFault::Other, "error 22]"},
+        // The channel's own statuses are never read as system numbers.
+        {kSerialNoName, {}, SerialFault::Other, "[error -6]"},
+        {kSerialNoBuffer, {}, SerialFault::Other, "[error -60]"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SerialFaultFromStatus(c.status), c.fault) << c.status;
-        EXPECT_NE(SerialFaultAdvice(c.status, "/dev/ttyS0").find(c.advice), std::string::npos)
-            << c.status;
+        EXPECT_EQ(SerialFaultFromStatus(c.status, c.system), c.fault) << c.status;
+        const std::string advice = SerialFaultAdvice(c.status, c.system, "/dev/ttyS0");
+        EXPECT_NE(advice.find(c.advice), std::string::npos) << c.status << ": " << advice;
     }
 }
 
@@ -296,6 +327,10 @@ TEST_F(SerialChannelTest, VanishedFarEndEndsWaitsAndReadsWithPortGone) {
     std::uint32_t count = 0;
     EXPECT_EQ(QSRead(channel, buffer, sizeof buffer, &count), kSerialClosed);
     EXPECT_TRUE(log.contains("ReadFile failed (error 5)"));
+    // The system's failure stays on the channel beside the status.
+    EXPECT_EQ(channel.systemError.number, EIO);
+    EXPECT_EQ(channel.systemError.kind, SerialFault::PortGone);
+    EXPECT_EQ(SerialFaultFromStatus(kSerialClosed, channel.systemError), SerialFault::PortGone);
 }
 
 struct ModemLog {

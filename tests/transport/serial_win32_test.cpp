@@ -119,8 +119,11 @@ class Win32Faults : public ::testing::TestWithParam<Win32Fault> {};
 
 TEST_P(Win32Faults, GiveTheLinuxWords) {
     const Win32Fault& c = GetParam();
-    EXPECT_EQ(SerialFaultFromStatus(-c.error), c.fault);
-    EXPECT_EQ(SerialFaultAdvice(-c.error, "COM3"), c.advice);
+    // The record a refused operation leaves on its channel.
+    const SystemError system{serial_backend::FaultOf(c.error), c.error};
+    EXPECT_EQ(system.kind, c.fault);
+    EXPECT_EQ(SerialFaultFromStatus(kSerialSystemError, system), c.fault);
+    EXPECT_EQ(SerialFaultAdvice(kSerialSystemError, system, "COM3"), c.advice);
 }
 
 constexpr const char* kMissing = "There is no port COM3. Check that the cable or adapter is "
@@ -144,9 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SerialWin32Test, MissingPortIsNamedAsMissing) {
     const int status = QSOpen(channel, "COM200", 9600);
-    EXPECT_EQ(status, -2); // ERROR_FILE_NOT_FOUND
-    EXPECT_EQ(SerialFaultFromStatus(status), SerialFault::PortMissing);
-    EXPECT_EQ(SerialFaultAdvice(status, "COM200"),
+    EXPECT_EQ(status, kSerialSystemError);
+    EXPECT_EQ(channel.systemError.number, 2); // ERROR_FILE_NOT_FOUND
+    EXPECT_EQ(channel.systemError.kind, SerialFault::PortMissing);
+    EXPECT_EQ(SerialFaultFromStatus(status, channel.systemError), SerialFault::PortMissing);
+    EXPECT_EQ(SerialOpenAdvice(status, channel.systemError, "COM200"),
               "There is no port COM200. Check that the cable or adapter is plugged in and pick "
               "the port again (quenbsl-cli ports lists them).");
     EXPECT_TRUE(log.contains("COM200: QSOpen failed to open comm port (error 2)"));
@@ -166,14 +171,17 @@ TEST_F(SerialWin32Test, FarEndThatHangsUpEndsTheWaitWithPortGone) {
         status = QSWait(channel, 200, '>');
     }
     EXPECT_EQ(status, kSerialClosed) << log.text();
-    EXPECT_EQ(SerialFaultFromStatus(status), SerialFault::PortGone);
-    // The system's own error, as logged, is one that means the device went away.
+    EXPECT_EQ(SerialFaultFromStatus(status, channel.systemError), SerialFault::PortGone);
+    EXPECT_EQ(channel.systemError.kind, SerialFault::PortGone);
+    // The system's own error, as logged and as kept on the channel, is one
+    // that means the device went away.
     const std::string text = log.text();
     const std::string failed = "QSWait ReadFile failed (error ";
     const std::size_t at = text.find(failed);
     ASSERT_NE(at, std::string::npos) << text;
     const int error = std::atoi(text.c_str() + at + failed.size());
     EXPECT_EQ(serial_backend::FaultOf(error), SerialFault::PortGone) << text;
+    EXPECT_EQ(channel.systemError.number, error);
 }
 
 } // namespace

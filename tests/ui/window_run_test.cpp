@@ -208,7 +208,7 @@ TEST_F(WindowTest, TheSensorTypeChosenBeforeStartIsTheRunsWhateverIsClickedDurin
               std::string::npos);
     EXPECT_EQ(sim->setting("sensor.type"), "}");
     EXPECT_EQ(text("lblConnect"), "You may disconnect your TX-TM Sensor now.");
-    EXPECT_EQ(window->choices().sensorType, 122);
+    EXPECT_EQ(window->choices().sensorType, kSensor4TR);
 }
 
 struct CloseCase {

@@ -231,7 +231,7 @@ TEST_F(WindowTest, TheSensorBuildNamesTheSensorTypeAndTheCommDevice) {
     EXPECT_TRUE(control<QAction>("N4TR1")->isChecked());
 
     control<QAction>("TXTM1")->trigger();
-    EXPECT_EQ(window->choices().sensorType, 125);
+    EXPECT_EQ(window->choices().sensorType, kSensorTXTM);
     EXPECT_FALSE(control<QAction>("N4TR1")->isChecked());
     EXPECT_TRUE(control<QAction>("TXTM1")->isChecked());
     EXPECT_EQ(text("userText1"),

@@ -2,11 +2,22 @@
 // spelling included.
 #include "update/update_texts.h"
 
+#include "update/outcome.h"
+
+#include "device/device_link.h"
+#include "profile/profile_context.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const TextNames kNames{"TCD Firmware Updater", "TCD", "COM3 (USB Serial Port)"};
+
+// A port the operating system refused, as the channel records it (the
+// numbers are Windows' own; the kind is what decides the words).
+Outcome PortRefused(SerialFault kind, int number) {
+    return {StatusLayer::Serial, kSerialSystemError, {kind, number}};
+}
 
 struct TextCase {
     const char* name;
@@ -30,32 +41,75 @@ TEST_P(BoxTexts, AreExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Update, BoxTexts,
     ::testing::Values(
-        TextCase{"PortInUse", ConnectFailureBox(kNames, -5, "", 0),
+        TextCase{"PortInUse",
+                 ConnectFailureBox(kNames, PortRefused(SerialFault::PortInUse, 5), "", 0),
                  "Comm Port \"COM3 (USB Serial Port)\" is already in use by another "
                  "application.\nPlease choose a new Comm Port to use or quit the application "
                  "using this port.",
                  "Connection Error"},
-        TextCase{"PortMissing", ConnectFailureBox(kNames, -2, "", 0),
+        TextCase{"PortMissing",
+                 ConnectFailureBox(kNames, PortRefused(SerialFault::PortMissing, 2), "", 0),
                  "Comm Port \"COM3 (USB Serial Port)\" isn't available.\nPlease choose a new "
                  "Comm Port to use.",
                  "Connection Error"},
-        TextCase{"NoAnswer", ConnectFailureBox(kNames, -20, "", 0),
+        TextCase{"NoAnswer",
+                 ConnectFailureBox(kNames, {StatusLayer::Device, kDeviceNotListening, {}}, "", 0),
                  "The TCD Firmware Updater is unable to connect to your TCD\n on Comm Port \"COM3 "
                  "(USB Serial Port)\".\n\nPlease check your serial cable and Comm Port choice.",
                  "Connection Error"},
-        TextCase{"NotSupported", ConnectFailureBox(kNames, -120, "Kv30", 102),
+        TextCase{"NotSupported",
+                 ConnectFailureBox(kNames, {StatusLayer::Profile, kProfileNotUpdatable, {}}, "Kv30",
+                                   102),
                  "The TCD Firmware Updater does not support your Kv30\nrunning version 102.",
                  "Connection Error"},
-        TextCase{"UnknownDevice", ConnectFailureBox(kNames, -120, "", 0),
+        TextCase{"UnknownDevice",
+                 ConnectFailureBox(kNames, {StatusLayer::Profile, kProfileNotUpdatable, {}}, "", 0),
                  "The TCD Firmware Updater is unable to connect to your unknown device\n on Comm "
                  "Port \"COM3 (USB Serial Port)\".\n\nPlease check your serial cable and Comm Port "
                  "choice.\n\nPlease verify the device connected is a \"TCD\" and has a version "
                  "of\nfirmware that supports updates.",
                  "Connection Error"},
-        TextCase{"OtherConnectError", ConnectFailureBox(kNames, -25, "", 0),
+        TextCase{"OtherConnectError",
+                 ConnectFailureBox(kNames, {StatusLayer::Profile, kProfileLoginFailed, {}}, "", 0),
                  "The TCD Firmware Updater is unable to connect to your TCD\n on Comm Port \"COM3 "
                  "(USB Serial Port)\".\n\nPlease check your serial cable and Comm Port "
                  "choice.\nError -25",
+                 "Connection Error"},
+        // A refusal the user can be told no more about shows the system's
+        // number negated, as it always has.
+        TextCase{"OtherPortError",
+                 ConnectFailureBox(kNames, PortRefused(SerialFault::Other, 87), "", 0),
+                 "The TCD Firmware Updater is unable to connect to your TCD\n on Comm Port \"COM3 "
+                 "(USB Serial Port)\".\n\nPlease check your serial cable and Comm Port "
+                 "choice.\nError -87",
+                 "Connection Error"},
+        TextCase{"NotASerialPort",
+                 ConnectFailureBox(kNames, PortRefused(SerialFault::NotSerialPort, 25), "", 0),
+                 "COM3 (USB Serial Port) is not a serial port. Name the port the instrument's "
+                 "cable or adapter is on (quenbsl-cli ports lists them).",
+                 "Connection Error"},
+        TextCase{"PortIsAFolder",
+                 ConnectFailureBox(kNames, PortRefused(SerialFault::IsFolder, 21), "", 0),
+                 "COM3 (USB Serial Port) is a folder, not a serial port. Name the port the "
+                 "instrument's cable or adapter is on (quenbsl-cli ports lists them).",
+                 "Connection Error"},
+        TextCase{"SensorPortInUse",
+                 SensorConnectFailureBox(kNames, PortRefused(SerialFault::PortInUse, 16)),
+                 "Comm Port \"COM3 (USB Serial Port)\" is already in use by another "
+                 "application.\nPlease choose a new Comm Port to use or quit the application "
+                 "using this port.",
+                 "Connection Error"},
+        TextCase{"SensorNoAnswer",
+                 SensorConnectFailureBox(kNames, {StatusLayer::Device, kDeviceNotListening, {}}),
+                 "The TCD Firmware Updater is unable to connect to your communication device\n "
+                 "on Comm Port \"COM3 (USB Serial Port)\".\n\nPlease check your serial cable and "
+                 "Comm Port choice.",
+                 "Connection Error"},
+        TextCase{"SensorOtherError",
+                 SensorConnectFailureBox(kNames, {StatusLayer::Device, kDeviceErrorAnswer, {}}),
+                 "The TCD Firmware Updater is unable to connect to your communication device\n "
+                 "on Comm Port \"COM3 (USB Serial Port)\".\n\nPlease check your serial cable and "
+                 "Comm Port choice.\nError -34",
                  "Connection Error"},
         TextCase{"WrongDevice", WrongDeviceBox(kNames, "Kv30"),
                  "The TCD Firmware Updater expected to find a TCD;\nhowever, it found a "
