@@ -4,8 +4,10 @@
 #   bash tools/test.sh          the sanitizer build in build-test, every test
 #   bash tools/test.sh --tsan   a ThreadSanitizer build in build-tsan: the tests
 #                               where threads meet (the window and its logic,
-#                               whose runs have a worker thread, and the update
-#                               layer's runs against the simulator)
+#                               whose runs have a worker thread, the update
+#                               layer's runs against the simulator, the error
+#                               log written from several threads and
+#                               quenbsl-cli updating several ports at once)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +36,7 @@ if [ "$tsan" = 1 ]; then
     cmake -S . -B build-tsan -G Ninja -DQUEN_TSAN=ON -DQUEN_WERROR=ON -DQUEN_BUILD_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build build-tsan -j"$(nproc)" --target ui_tests ui_fit_tests update_tests \
-        update_sim_tests window_run_tests | quiet_build
+        update_sim_tests window_run_tests log_thread_tests multi_update_cli_tests | quiet_build
     echo "== tests (ThreadSanitizer)"
     # Any report fails its test. The suppressions name Qt's libraries only
     # (the file says why). One test at a time: the sanitizer slows the

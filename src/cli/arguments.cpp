@@ -27,9 +27,9 @@ bool Arguments::parse(int argc, char** argv, int first, std::size_t positionalAl
             seenFlags_.insert(name);
         } else if (valued_.count(name) != 0) {
             if (inlineValue) {
-                values_[name] = *inlineValue;
+                values_[name].push_back(*inlineValue);
             } else if (i + 1 < argc) {
-                values_[name] = argv[++i];
+                values_[name].emplace_back(argv[++i]);
             } else {
                 error_ = "option " + name + " needs a value";
                 return false;
@@ -47,7 +47,12 @@ std::optional<std::string> Arguments::value(const std::string& name) const {
     if (found == values_.end()) {
         return std::nullopt;
     }
-    return found->second;
+    return found->second.back();
+}
+
+std::vector<std::string> Arguments::values(const std::string& name) const {
+    const auto found = values_.find(name);
+    return found == values_.end() ? std::vector<std::string>() : found->second;
 }
 
 bool Arguments::flag(const std::string& name) const {

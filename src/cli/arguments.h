@@ -26,7 +26,10 @@ public:
     // missing value or more than `positionalAllowed` words that are not options.
     bool parse(int argc, char** argv, int first, std::size_t positionalAllowed = 0);
 
+    // The value an option was given last.
     [[nodiscard]] std::optional<std::string> value(const std::string& name) const;
+    // Every value an option was given, in order ("--port A --port B").
+    [[nodiscard]] std::vector<std::string> values(const std::string& name) const;
     [[nodiscard]] bool flag(const std::string& name) const;
     // "-q" or "--quiet": only errors and the result line are printed.
     [[nodiscard]] bool quiet() const { return flag("-q") || flag("--quiet"); }
@@ -36,7 +39,7 @@ public:
 private:
     std::set<std::string> valued_;
     std::set<std::string> flags_;
-    std::map<std::string, std::string> values_;
+    std::map<std::string, std::vector<std::string>> values_;
     std::set<std::string> seenFlags_;
     std::vector<std::string> positional_;
     std::string error_;

@@ -82,7 +82,10 @@ CliFrontEnd::CliFrontEnd(CliFrontEndOptions options, std::atomic<bool>* keepRunn
       bar_(stdout, IsTerminal(stdout)) {}
 
 void CliFrontEnd::json(const std::string& object) {
-    std::printf("%s\n", object.c_str());
+    const std::string line =
+        options_.port.empty() ? object
+                              : "{\"port\":" + JsonString(options_.port) + "," + object.substr(1);
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
@@ -103,7 +106,7 @@ void CliFrontEnd::notice(std::string_view text, std::string_view title, NoticeKi
 bool CliFrontEnd::ask(std::string_view text, std::string_view title) {
     bool answer = options_.yes;
     const char* how = "--yes";
-    if (!options_.yes && options_.terminal) {
+    if (!options_.yes && options_.terminal && options_.port.empty()) {
         endBarLine();
         ToStderr(Block(title, text) + "OK? [y/N] ");
         std::string line;
@@ -111,7 +114,7 @@ bool CliFrontEnd::ask(std::string_view text, std::string_view title) {
                  (line == "y" || line == "Y" || line == "yes");
         how = "terminal";
     } else if (!options_.yes) {
-        how = "no terminal";
+        how = options_.port.empty() ? "no terminal" : "several ports";
     }
     if (options_.json) {
         json("{\"event\":\"question\",\"title\":" + JsonString(title) +

@@ -20,6 +20,9 @@ struct CliFrontEndOptions {
     bool yes = false;      // OK every question without asking
     bool terminal = false; // stdin and stdout are terminals
     bool quiet = false;    // no status lines (notices and questions still shown)
+    // One of several runs at once: every JSON object carries "port", and no
+    // question is asked (--yes answers OK, otherwise Cancel).
+    std::string port;
 };
 
 class CliFrontEnd : public UpdateFrontEnd {

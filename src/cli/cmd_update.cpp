@@ -1,15 +1,18 @@
-// quenbsl-cli update --port PORT [--firmware FILE] [--rep | --factory]
+// quenbsl-cli update --port PORT [--port PORT...] [--ports-from FILE] [--firmware FILE] [--rep |
+// --factory]
 // [--serial SN] [--keep-data] [--sensor [--sensor-type 4TR|TX-TM]] [--yes]
 // [--json] [--quiet] [-v] [--log FILE]: one whole firmware update of the instrument on
 // PORT, as the window's Start runs it: identify and check, save the settings,
 // reprogram, check the new firmware, restore the settings, set the clock and
 // erase the old data. With --sensor (always in the digital sensor build) the
 // digital sensor behind the comm device on PORT is updated with the sensor
-// image instead.
+// image instead. With several ports every one is updated at once, each with
+// the same options (cli/multi_update.h).
 
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/multi_update.h"
 #include "cli/update_run.h"
 
 #include "update/update_instrument.h"
@@ -40,8 +43,44 @@ bool SensorTypeOf(const std::string& word, std::uint8_t* code) {
     return true;
 }
 
+// Every --port and the ports of --ports-from, in order; false with `problem`
+// for a file that cannot be read, a port named twice or none at all.
+bool PortsOf(const Arguments& args, std::vector<std::string>* ports, std::string* problem) {
+    *ports = args.values("--port");
+    if (const auto file = args.value("--ports-from");
+        file && !ReadPortsFile(*file, ports, problem)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < ports->size(); ++i) {
+        if ((*ports)[i].empty()) {
+            *problem = "--port needs a port name";
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if ((*ports)[j] == (*ports)[i]) {
+                *problem = "port " + (*ports)[i] + " is named twice";
+                return false;
+            }
+        }
+    }
+    if (ports->empty()) {
+        *problem = "--port PORT is required";
+        return false;
+    }
+    return true;
+}
+
+// One port as always, or several at once.
+int RunOnPorts(const Arguments& args, const CliRunOptions& options,
+               const std::vector<std::string>& ports) {
+    if (ports.size() == 1 && args.value("--port")) {
+        return RunFromCli(args, options);
+    }
+    return RunSeveralPorts(args, options, ports);
+}
+
 // The digital sensor's run: its sequence, its image and its type's name.
-int RunSensorUpdate(const Arguments& args) {
+int RunSensorUpdate(const Arguments& args, const std::vector<std::string>& ports) {
     std::uint8_t sensorType = kSensor4TR;
     const auto typeWord = args.value("--sensor-type");
     if (typeWord && !SensorTypeOf(*typeWord, &sensorType)) {
@@ -62,13 +101,13 @@ int RunSensorUpdate(const Arguments& args) {
         ChooseSensorType(state, sensorType);
         return kExitOk;
     };
-    return RunFromCli(args, options);
+    return RunOnPorts(args, options, ports);
 }
 
 } // namespace
 
 int RunUpdate(int argc, char** argv) {
-    Arguments args({"--port", "--firmware", "--serial", "--log", "--sensor-type"},
+    Arguments args({"--port", "--ports-from", "--firmware", "--serial", "--log", "--sensor-type"},
                    {"--rep", "--factory", "--keep-data", "--sensor", "--yes", "--json", "-v", "-q",
                     "--quiet"});
     if (!args.parse(argc, argv, 2)) {
@@ -77,14 +116,18 @@ int RunUpdate(int argc, char** argv) {
     if (!args.positional().empty()) {
         return WrongLine("unexpected argument " + args.positional().front());
     }
-    if (!args.value("--port") || args.value("--port")->empty()) {
-        return WrongLine("--port PORT is required");
+    std::vector<std::string> ports;
+    if (std::string problem; !PortsOf(args, &ports, &problem)) {
+        return WrongLine(problem);
+    }
+    if (ports.size() > 1 && args.value("--serial")) {
+        return WrongLine("--serial writes one serial number: it takes one --port");
     }
     if (args.flag("--rep") && args.flag("--factory")) {
         return WrongLine("--rep and --factory exclude each other (--factory includes --rep)");
     }
     if (args.flag("--sensor") || DigitalSensorBuild()) {
-        return RunSensorUpdate(args);
+        return RunSensorUpdate(args, ports);
     }
     if (args.value("--sensor-type")) {
         return WrongLine("--sensor-type goes with --sensor");
@@ -112,5 +155,5 @@ int RunUpdate(int argc, char** argv) {
         }
         return kExitOk;
     };
-    return RunFromCli(args, options);
+    return RunOnPorts(args, options, ports);
 }

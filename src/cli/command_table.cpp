@@ -54,15 +54,17 @@ constexpr OptionHelp kFlashOptions[] = {
 };
 
 constexpr OptionHelp kUpdateOptions[] = {
-    {"--port PORT", "the instrument's serial port"},
+    {"--port PORT", "the instrument's serial port; repeated, every port is updated at once"},
+    {"--ports-from FILE", "also update the ports listed in FILE (one a line; # starts a comment)"},
     {"--firmware FILE", "load this TI-Text file instead of the embedded image"},
     {"--rep", "go on without the settings when they cannot be saved (after asking)"},
     {"--factory", "factory mode; includes --rep"},
-    {"--serial SN", "write this serial number (1 to 15 characters) after programming"},
+    {"--serial SN", "write this serial number (1 to 15 characters) after programming; one port"},
     {"--keep-data", "leave the stored measurements alone"},
     {"--sensor", "update the digital sensor behind the comm device on PORT"},
     {"--sensor-type T", "with --sensor: the sensor type, 4TR (default) or TX-TM"},
-    {"--yes", "answer OK to every question (without it, questions need a terminal)"},
+    {"--yes", "answer OK to every question (without it, questions need a terminal and one "
+              "port; with several ports they are answered Cancel)"},
     {"--json", "one JSON object per line for every status, progress, notice, question, result"},
     {"-q, --quiet", "print only notices, questions, errors and the result (no progress)"},
 };
@@ -90,10 +92,15 @@ constexpr std::array<CliCommand, 9> kCommands{{
     {"image", &RunImage, "[FILE]", "show a firmware image: the embedded one, or a TI-Text file",
      kImageOptions, "quenbsl-cli image \"VS4 2-00.txt\""},
     {"update", &RunUpdate,
-     "--port PORT [--firmware FILE] [--rep|--factory] [--serial SN] [--keep-data] "
-     "[--sensor [--sensor-type 4TR|TX-TM]] [--yes] [--json] [--quiet]",
+     "--port PORT [--port PORT...] [--ports-from FILE] [--firmware FILE] [--rep|--factory] "
+     "[--serial SN] [--keep-data] [--sensor [--sensor-type 4TR|TX-TM]] [--yes] [--json] "
+     "[--quiet]",
      "the whole firmware update: checks, settings saved, program, settings restored, data erase",
-     kUpdateOptions, "quenbsl-cli update --port /dev/ttyUSB0"},
+     kUpdateOptions,
+     "quenbsl-cli update --port /dev/ttyUSB0\n"
+     "  quenbsl-cli update --port /dev/ttyUSB0 --port /dev/ttyUSB1 --port /dev/ttyUSB2 --yes\n"
+     "    (three instruments at once: a line per port while they run, then a table of\n"
+     "    each one's outcome; the exit status is the worst of theirs)"},
     {"flash", &RunFlash, "--port PORT [--firmware FILE] [--force] [--quiet]",
      "program the firmware (refused for another instrument type unless --force); also finishes "
      "an update that was cut short",
@@ -139,7 +146,8 @@ void PrintMainHelp(std::FILE* out) {
                       "  --version   show the program's version\n\n"
                       "Exit status: 0 success, 1 the operation failed, 2 wrong command line,\n"
                       "3 (update) firmware updated, settings not all restored,\n"
-                      "130 (143) interrupted by Ctrl-C (SIGTERM).\n");
+                      "130 (143) interrupted by Ctrl-C (SIGTERM).\n"
+                      "update on several ports exits with the worst of its ports' statuses.\n");
 }
 
 void PrintCommandHelp(std::FILE* out, const CliCommand& help) {

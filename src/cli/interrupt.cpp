@@ -1,13 +1,17 @@
 #include "cli/interrupt.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
 
 // A signal handler can reach nothing but static storage, and of that only a
-// volatile sig_atomic_t may be written safely; this is the one such flag the
-// program has. It is only ever read through InterruptSignal().
-volatile std::sig_atomic_t gInterruptSignal = 0;
+// volatile sig_atomic_t or a lock-free atomic may be written safely; this is
+// the one such flag the program has. An atomic, because the runs of an update
+// on several ports read it from their own threads. It is only ever read
+// through InterruptSignal().
+std::atomic<int> gInterruptSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler writes it");
 
 extern "C" void NoteInterrupt(int signal) {
     if (gInterruptSignal != 0) {

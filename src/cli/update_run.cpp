@@ -17,10 +17,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
-namespace {
-
-bool LoadImage(UpdateState& state, const Arguments& args) {
+bool LoadRunImage(UpdateState& state, const Arguments& args) {
     if (!EmbeddedImageInstalled(state.loader)) {
         return false;
     }
@@ -38,21 +37,14 @@ bool LoadImage(UpdateState& state, const Arguments& args) {
     return true;
 }
 
-// The command line that runs this update again.
-std::string RerunHow(const Arguments& args, const std::string& command) {
-    std::string line = "quenbsl-cli " + command + " --port " + *args.value("--port");
-    if (const auto file = args.value("--firmware")) {
-        line += " --firmware '" + *file + "'";
-    }
-    return "Run \"" + line + "\" again";
-}
+namespace {
 
 // What the update layer needs of the command line, and a data folder that exists.
 void PrepareState(UpdateState& state, const Arguments& args, const CliRunOptions& options) {
     state.commPortName = *args.value("--port");
     state.portDisplayName = state.commPortName;
     state.dataFolder = CliDataFolder();
-    state.rerunHow = RerunHow(args, options.command);
+    state.rerunHow = RerunHow(options.command, state.commPortName, args.value("--firmware"));
     // The settings file is written there, whichever log file -v/--log chose.
     std::error_code folderError;
     std::filesystem::create_directories(state.dataFolder, folderError);
@@ -164,20 +156,33 @@ RunResult RunPreparedUpdate(UpdateState& state, const UpdateSequence& sequence,
     return run;
 }
 
+std::vector<std::string> RunEndRemarks(const UpdateState& state, const RunResult& run) {
+    std::vector<std::string> remarks;
+    for (std::string words : {FailureCause(state, run), run.where,
+                              run.settingsNotAllRestored ? SettingsNotRestoredWords(state, run)
+                                                         : SettingsKeptWords(state, run)}) {
+        if (!words.empty()) {
+            remarks.push_back(std::move(words));
+        }
+    }
+    return remarks;
+}
+
+std::string RerunHow(const std::string& command, const std::string& port,
+                     const std::optional<std::string>& firmware) {
+    std::string line = "quenbsl-cli " + command + " --port " + port;
+    if (firmware) {
+        line += " --firmware '" + *firmware + "'";
+    }
+    return "Run \"" + line + "\" again";
+}
+
 int TellRunEnd(const UpdateState& state, const RunResult& run, CliFrontEnd& ui,
                const std::string& logFile) {
     ui.result(run.result, run.seconds, run.settingsKeptPath,
               run.result > 0 && !run.settingsNotAllRestored, run.settingsMissing);
-    if (const std::string cause = FailureCause(state, run); !cause.empty()) {
-        ui.remark(cause);
-    }
-    if (!run.where.empty()) {
-        ui.remark(run.where);
-    }
-    if (run.settingsNotAllRestored) {
-        ui.remark(SettingsNotRestoredWords(state, run));
-    } else if (const std::string kept = SettingsKeptWords(state, run); !kept.empty()) {
-        ui.remark(kept);
+    for (const std::string& words : RunEndRemarks(state, run)) {
+        ui.remark(words);
     }
     const int exit = ExitStatus(run);
     if (exit != kExitOk) {
@@ -200,7 +205,7 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
                    [] { return InterruptSignal() != 0; });
     state.hooks.frontEnd = &ui; // the configuration's notices
     int exit = kExitFailed;
-    if (LoadImage(state, args) && !ReportStartupError(state)) {
+    if (LoadRunImage(state, args) && !ReportStartupError(state)) {
         exit = options.configure(state);
     }
     if (exit == kExitOk) {

@@ -8,7 +8,9 @@
 #include "update/run_control.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CliFrontEnd;
 
@@ -29,6 +31,10 @@ struct CliRunOptions {
     std::function<std::string(const UpdateState&, const RunResult&)> resultLine;
 };
 
+// Installs the run's image: the embedded one, or --firmware's file (the
+// instrument is then named after the file's type). False when it failed.
+bool LoadRunImage(UpdateState& state, const Arguments& args);
+
 // Runs `sequence` on a prepared `state` (contexts created, image loaded,
 // port and options set) with `ui` as its front end, whose pump is where a
 // stop request (Ctrl-C, under an InterruptWatch) reaches the run.
@@ -39,6 +45,15 @@ RunResult RunPreparedUpdate(UpdateState& state, const UpdateSequence& sequence, 
 // the exit status. `logFile` is pointed to after anything but a success.
 int TellRunEnd(const UpdateState& state, const RunResult& run, CliFrontEnd& ui,
                const std::string& logFile);
+
+// The remarks after a run, each a sentence: why it failed where the box
+// alone does not say what to do, where the instrument is and what finishes
+// the job, and where its settings are kept.
+std::vector<std::string> RunEndRemarks(const UpdateState& state, const RunResult& run);
+
+// The words that tell how to run `command` on `port` again: "Run "…" again".
+std::string RerunHow(const std::string& command, const std::string& port,
+                     const std::optional<std::string>& firmware);
 
 // Runs the sequence on --port with --firmware, --yes, --json, -v and --log of
 // `args`; the exit status.

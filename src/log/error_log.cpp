@@ -101,10 +101,10 @@ long ErrorLogSize(const ErrorLog* log) {
     return size < 0 ? -errno : size;
 }
 
-void ErrorLogTrim(ErrorLog* log) {
-    if (log == nullptr || log->sizeLimit == 0) {
-        return;
-    }
+namespace {
+
+// The trim itself; the caller holds the file lock.
+void TrimLocked(ErrorLog* log) {
     File source = OpenFile(log->fileName, "rb");
     if (!source || std::fseek(source.get(), 0, SEEK_END) != 0) {
         return;
@@ -135,6 +135,16 @@ void ErrorLogTrim(ErrorLog* log) {
     std::rename(tempName.c_str(), log->fileName.c_str());
 }
 
+} // namespace
+
+void ErrorLogTrim(ErrorLog* log) {
+    if (log == nullptr || log->sizeLimit == 0) {
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(log->fileLock);
+    TrimLocked(log);
+}
+
 int ErrorLogPrint(ErrorLog* log, std::uint32_t level, const char* module, const char* format, ...) {
     if (log == nullptr || log->verbosity < level) {
         return 0;
@@ -151,6 +161,7 @@ int ErrorLogPrint(ErrorLog* log, std::uint32_t level, const char* module, const 
     line += message;
     line += "\r\n";
 
+    const std::lock_guard<std::mutex> hold(log->fileLock);
     long size = 0;
     {
         File file = OpenFile(log->fileName, "ab");
@@ -165,7 +176,7 @@ int ErrorLogPrint(ErrorLog* log, std::uint32_t level, const char* module, const 
         size = std::ftell(file.get());
     }
     if (log->sizeLimit != 0 && size > static_cast<long>(log->sizeLimit)) {
-        ErrorLogTrim(log);
+        TrimLocked(log);
     }
     return static_cast<int>(line.size());
 }

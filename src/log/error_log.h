@@ -1,12 +1,15 @@
 #pragma once
 // The error log: one text file that every module appends time-stamped,
 // levelled lines to. The file is opened and closed for every line, so it is
-// complete at every moment, even after an abrupt stop.
+// complete at every moment, even after an abrupt stop. Several runs (one per
+// port) may write to one log from their own threads: each line is written
+// whole, and a trim never cuts one short.
 
 #include "base/printf_format.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // Levels a line may carry; only these are accepted as a verbosity.
@@ -24,6 +27,9 @@ struct ErrorLog {
     // while a run writes lines from another.
     std::atomic<std::uint32_t> verbosity{kLogError};
     std::uint32_t sizeLimit = 0; // trim above this size in bytes; 0: never
+    // Held while a line is appended or the file trimmed: some C runtimes seek
+    // to the end and then write, so two threads' lines could land on one place.
+    std::mutex fileLock;
 };
 
 // Fills `log` (caller's storage). A null file name means "error.txt" in the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -72,6 +73,18 @@ bool ParseHistoryName(std::string_view name, SettingsHistoryEntry* entry) {
     return true;
 }
 
+// Takes the name `path` by creating the file; false when a file has it
+// already. A name that cannot be made for another reason is left to the
+// write, which reports why.
+bool TakeName(const fs::path& path) {
+    std::FILE* file = std::fopen(path.string().c_str(), "wx");
+    if (file != nullptr) {
+        std::fclose(file);
+        return true;
+    }
+    return errno != EEXIST;
+}
+
 } // namespace
 
 std::string SettingsSafeName(std::string_view text, bool noBlanks) {
@@ -110,8 +123,10 @@ int SettingsKeepHistory(const std::string& dataFolder, std::string_view instrume
     LocalCalendarTime(now, local);
     const std::string name = SettingsHistoryName(instrument, serial, local);
     const std::string stem = name.substr(0, name.size() - kHistorySuffix.size());
+    // Each name is taken by creating the file exclusively: runs on other
+    // ports may keep copies of the same second at the same moment.
     fs::path copy = folder / name;
-    for (int n = 2; fs::exists(copy, error); ++n) {
+    for (int n = 2; !TakeName(copy); ++n) {
         copy = folder / (stem + "_" + std::to_string(n) + std::string(kHistorySuffix));
     }
     *path = copy.string();

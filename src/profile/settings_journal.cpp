@@ -34,7 +34,14 @@ std::string OwnerWords(const SettingsJournal& journal) {
     add(journal.identity);
     add(journal.serialNumber);
     add(journal.name);
-    return words.empty() ? " blank" : words;
+    if (words.empty()) {
+        words = " blank";
+    }
+    return journal.fileTag.empty() ? words : words + " " + SettingsSafeName(journal.fileTag, true);
+}
+
+std::string Stem(const SettingsJournal& journal) {
+    return SettingsSafeName(journal.type, false) + OwnerWords(journal);
 }
 
 void AddLine(std::string* text, std::string_view key, std::string_view value) {
@@ -52,6 +59,7 @@ std::string Compose(const SettingsJournal& journal) {
     AddLine(&text, "image", journal.image);
     AddLine(&text, "imageVersion", std::to_string(journal.imageVersion));
     AddLine(&text, "time", journal.time);
+    AddLine(&text, "port", journal.port);
     return text;
 }
 
@@ -87,6 +95,7 @@ bool Parse(const fs::path& path, SettingsJournal* journal) {
     const std::string version = Value(text, "imageVersion");
     std::from_chars(version.data(), version.data() + version.size(), journal->imageVersion);
     journal->time = Value(text, "time");
+    journal->port = Value(text, "port");
     return !journal->type.empty() && !journal->settingsFile.empty();
 }
 
@@ -112,12 +121,15 @@ std::string SettingsDigest(std::string_view contents) {
     return text;
 }
 
+std::string SettingsJournalPath(const std::string& dataFolder, const SettingsJournal& journal) {
+    return (fs::path(dataFolder) / (Stem(journal) + std::string(kJournalSuffix))).string();
+}
+
 int SettingsJournalWrite(const std::string& dataFolder, SettingsJournal& journal,
                          std::string_view contents, std::time_t now) {
-    const std::string stem = SettingsSafeName(journal.type, false) + OwnerWords(journal);
-    const fs::path folder(dataFolder);
-    journal.settingsFile = (folder / (stem + std::string(kSettingsSuffix))).string();
-    journal.path = (folder / (stem + std::string(kJournalSuffix))).string();
+    journal.settingsFile =
+        (fs::path(dataFolder) / (Stem(journal) + std::string(kSettingsSuffix))).string();
+    journal.path = SettingsJournalPath(dataFolder, journal);
     journal.digest = SettingsDigest(contents);
     journal.time = LocalTimeText(now);
     // The copy first: a record always names a file that is whole on the disk.

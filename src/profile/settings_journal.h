@@ -5,7 +5,8 @@
 // whole and flushed to the disk:
 //   <data folder>/<type> <serial number> <name>.settings.txt
 //   <data folder>/<type> <serial number> <name>.journal.txt
-// (a digital sensor is named by its identification). The record says whose
+// (a digital sensor is named by its identification; a second instrument of
+// the same owner updated at the same time adds its port to both names). The record says whose
 // settings the file holds, a digest of its contents, the image and the time.
 // Only a restore that was read back complete removes the two; a run stopped
 // at any point leaves them, and other instruments' runs never touch them.
@@ -29,10 +30,17 @@ struct SettingsJournal {
     std::string image;        // the image being programmed: "TCD 1.04"
     std::uint32_t imageVersion = 0;
     std::string time; // "YYYY-MM-DD HH:MM:SS", local
+    // The port the run that wrote it was on; empty in older records.
+    std::string port;
+    // Words added to the file names after the owner; empty normally.
+    std::string fileTag;
 };
 
 // The digest a journal keeps of a settings file: 16 hexadecimal digits.
 std::string SettingsDigest(std::string_view contents);
+
+// The record's path that SettingsJournalWrite would give `journal`.
+std::string SettingsJournalPath(const std::string& dataFolder, const SettingsJournal& journal);
 
 // Writes the settings copy (`contents`) and then the record, each replaced
 // whole and flushed. `journal` gives the type and the owner; its path,

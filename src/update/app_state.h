@@ -1,7 +1,8 @@
 #pragma once
 // The application state an update run works on: the contexts, the identity of
 // the instrument, the names used in every message, the options and the flags
-// a run keeps. One record per program (or per port, one day); nothing global.
+// a run keeps. One record per run (several runs at once: one per port);
+// nothing global.
 
 #include "update/outcome.h"
 #include "update/run_choices.h"
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+struct SettingsClaims;
 
 // The choices (names, port, options, serial number, sensor type, expected
 // version) come from RunChoices.
@@ -46,6 +49,9 @@ struct UpdateState : RunChoices {
     // The lower layer's status that ended the run, where a step put one into
     // words; the run's own code otherwise (run_control.cpp fills that in).
     Outcome outcome;
+    // The runs of one command on several ports share these (null for a
+    // single run): update/settings_claims.h.
+    SettingsClaims* settingsClaims = nullptr;
     std::atomic<bool> busy{false};
     UpdateHooks hooks;
 };

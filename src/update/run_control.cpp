@@ -1,6 +1,7 @@
 #include "update/run_control.h"
 
 #include "update/sequence_messages.h"
+#include "update/settings_claims.h"
 #include "update/update_instrument.h"
 #include "update/update_sensor.h"
 #include "update/update_texts.h"
@@ -83,33 +84,15 @@ std::string SettlementOfSettingsFile(UpdateState& state, bool succeeded) {
         return {};
     }
     if (!state.journal.path.empty() && FileExists(state.journal.settingsFile)) {
+        // Beside other runs the port's own file is a working copy that no
+        // later run of another port would find: the journal's is the one kept.
+        if (state.settingsClaims != nullptr) {
+            std::error_code ignored;
+            std::filesystem::remove(state.settingsFilePath, ignored);
+        }
         return state.journal.settingsFile;
     }
     return FileExists(state.settingsFilePath) ? state.settingsFilePath : std::string();
-}
-
-// One run per data folder and instrument type. 1 when the lock is held (or
-// there is nothing to guard), else the code of the box shown.
-int LockSettings(UpdateState& state, const UpdateSequence& sequence, SettingsLock& lock) {
-    if (state.dataFolder.empty() || !sequence.keepsSettings) {
-        return kUpdateOk;
-    }
-    const std::string path =
-        (std::filesystem::path(state.dataFolder) /
-         (std::string(DeviceTypeCode(static_cast<DeviceType>(state.loader.imageType))) + ".lock"))
-            .string();
-    const int locked = lock.acquire(path);
-    if (locked > 0) {
-        return kUpdateOk;
-    }
-    if (locked == 0) {
-        return ErrorBox(state, UpdateInProgressBox(Names(state), path), kUpdateBusy);
-    }
-    // A folder that cannot be written holds no files a second run could
-    // spoil; the save tells the user about the folder.
-    ErrorLogPrint(state.errorLog, kLogError, kHostModule, "Could not lock %s (error %d)",
-                  path.c_str(), -locked);
-    return kUpdateOk;
 }
 
 // After a failure or a stop: where the instrument is and what finishes the job.
@@ -137,16 +120,45 @@ void GiveControlsBack(UpdateState& state) {
 
 } // namespace
 
+int LockTypeSettings(UpdateState& state, SettingsLock& lock) {
+    if (state.dataFolder.empty()) {
+        return kUpdateOk;
+    }
+    const std::string path =
+        (std::filesystem::path(state.dataFolder) /
+         (std::string(DeviceTypeCode(static_cast<DeviceType>(state.loader.imageType))) + ".lock"))
+            .string();
+    const int locked = lock.acquire(path);
+    if (locked > 0) {
+        return kUpdateOk;
+    }
+    if (locked == 0) {
+        return ErrorBox(state, UpdateInProgressBox(Names(state), path), kUpdateBusy);
+    }
+    // A folder that cannot be written holds no files a second run could
+    // spoil; the save tells the user about the folder.
+    ErrorLogPrint(state.errorLog, kLogError, kHostModule, "Could not lock %s (error %d)",
+                  path.c_str(), -locked);
+    return kUpdateOk;
+}
+
 std::string SettingsFilePathFor(const UpdateState& state) {
-    return (std::filesystem::path(state.dataFolder) / SettingsFileName(state.instrumentName))
-        .string();
+    // Beside other runs of the same type, each port has a file of its own.
+    const std::string name = state.settingsClaims == nullptr
+                                 ? state.instrumentName
+                                 : state.instrumentName + " " + PortFileTag(state.commPortName);
+    return (std::filesystem::path(state.dataFolder) / SettingsFileName(name)).string();
 }
 
 RunResult RunUpdateSequence(UpdateState& state, const UpdateSequence& sequence) {
     Prepare(state);
     RunResult run;
     SettingsLock lock;
-    if (run.result = LockSettings(state, sequence, lock); run.result < 0) {
+    // With several runs at once, the command holds the lock for all of them.
+    if (sequence.keepsSettings && state.settingsClaims == nullptr) {
+        run.result = LockTypeSettings(state, lock);
+    }
+    if (run.result < 0) {
         run.outcome = {StatusLayer::Update, run.result, {}};
         FrontEnd(state).hideStatus();
         FrontEnd(state).setConnectLabel(ConnectLabelIdle(state.instrumentName));

@@ -8,6 +8,8 @@
 #include "update/outcome.h"
 #include "update/update_step.h"
 
+#include "profile/settings_lock.h"
+
 #include <cstdint>
 #include <string>
 
@@ -47,8 +49,15 @@ struct RunResult {
 // its controls; they are given back through controlsBack() at the end.
 RunResult RunUpdateSequence(UpdateState& state, const UpdateSequence& sequence);
 
-// The settings file of a run: dataFolder / (instrumentName + ".settings.txt").
+// The settings file of a run: dataFolder / (instrumentName + ".settings.txt");
+// beside other runs (settingsClaims set) the port's name follows the
+// instrument's: "TCD ttyUSB0.settings.txt".
 std::string SettingsFilePathFor(const UpdateState& state);
+
+// One run per data folder and instrument type (the image's): takes the lock
+// file of the type. 1 when held (or there is nothing to guard), else the code
+// of the box shown ("Update In Progress").
+int LockTypeSettings(UpdateState& state, SettingsLock& lock);
 
 // After a successful run of a type that loses its calibration: the CR70 notice.
 void CalibrationNotice(UpdateState& state, DeviceType type);

@@ -1,6 +1,7 @@
 #include "update/whose_settings.h"
 
 #include "update/sequence_messages.h"
+#include "update/settings_claims.h"
 #include "update/settings_restore_pending.h"
 #include "update/update_instrument.h"
 #include "update/update_texts.h"
@@ -84,6 +85,31 @@ void FillOwner(const UpdateState& state, SettingsJournal* journal) {
     }
 }
 
+// The journals of the type that this run may consider: with several runs at
+// once, those of the other runs are theirs.
+Journals JournalsOfType(const UpdateState& state) {
+    return UnclaimedJournals(state.settingsClaims, state.commPortName,
+                             SettingsJournalList(state.dataFolder, JournalType(state)));
+}
+
+// Of several journals, the one written from this run's port, when exactly
+// one was: an instrument stopped in its loader is found on the port it was
+// stopped on. Otherwise all of them.
+Journals PreferThisPort(const UpdateState& state, const Journals& journals) {
+    Journals here;
+    for (const SettingsJournal& journal : journals) {
+        if (!journal.port.empty() && journal.port == state.commPortName) {
+            here.push_back(journal);
+        }
+    }
+    return here.size() == 1 ? here : journals;
+}
+
+void TakeJournal(UpdateState& state, const SettingsJournal& journal) {
+    state.journal = journal;
+    ClaimJournal(state.settingsClaims, state.commPortName, journal);
+}
+
 Journals WithImageVersion(const Journals& journals, std::uint32_t version) {
     Journals found;
     for (const SettingsJournal& journal : journals) {
@@ -109,7 +135,7 @@ int RestartedBlank(UpdateState& state, const Journals& journals) {
                                            journal.settingsFile))) {
         return kUpdateCancelled;
     }
-    state.journal = journal;
+    TakeJournal(state, journal);
     Status(state, StatusResumingWithJournal(state.instrumentName, journal.settingsFile));
     return 0;
 }
@@ -117,16 +143,18 @@ int RestartedBlank(UpdateState& state, const Journals& journals) {
 } // namespace
 
 int ChooseJournalInLoader(UpdateState& state) {
-    Journals journals = SettingsJournalList(state.dataFolder, JournalType(state));
+    const auto hold = HoldSettingsClaims(state.settingsClaims);
+    Journals journals = JournalsOfType(state);
     if (journals.empty()) {
         AdoptOlderSettingsFile(state, true);
-        journals = SettingsJournalList(state.dataFolder, JournalType(state));
+        journals = JournalsOfType(state);
     }
+    journals = PreferThisPort(state, journals);
     // Several journals: the run will not guess whose settings these are.
     // None: the restore looks for the run's settings file, as it always did.
     state.settingsNotRetrieved = journals.size() > 1;
     if (journals.size() == 1) {
-        state.journal = journals.front();
+        TakeJournal(state, journals.front());
     } else if (journals.size() > 1) {
         FrontEnd(state).notice(SeveralJournalsBox(Names(state), ListOf(journals)).text,
                                kTitleSettingsError, NoticeKind::Error);
@@ -136,8 +164,9 @@ int ChooseJournalInLoader(UpdateState& state) {
 }
 
 int DecideWhoseSettings(UpdateState& state) {
+    const auto hold = HoldSettingsClaims(state.settingsClaims);
     AdoptOlderSettingsFile(state, false);
-    const Journals journals = SettingsJournalList(state.dataFolder, JournalType(state));
+    const Journals journals = JournalsOfType(state);
     if (journals.empty()) {
         return 1;
     }
@@ -152,7 +181,7 @@ int DecideWhoseSettings(UpdateState& state) {
         }
     }
     if (matching.size() == 1) {
-        state.journal = matching.front();
+        TakeJournal(state, matching.front());
         Status(state, StatusResumingWithJournal(state.instrumentName, state.journal.settingsFile));
         return 0;
     }
@@ -189,6 +218,14 @@ int WriteSettingsJournal(UpdateState& state) {
     FillOwner(state, &journal);
     journal.image = state.loader.imageName.view();
     journal.imageVersion = state.expectedVersion;
+    journal.port = state.commPortName;
+    const auto hold = HoldSettingsClaims(state.settingsClaims);
+    // Another run of this command has an instrument of the same owner (two
+    // new, blank ones): this one's files carry the port as well.
+    journal.path = SettingsJournalPath(state.dataFolder, journal);
+    if (ClaimedByAnotherRun(state.settingsClaims, state.commPortName, journal)) {
+        journal.fileTag = PortFileTag(state.commPortName);
+    }
     const int written = SettingsJournalWrite(state.dataFolder, journal, text, std::time(nullptr));
     if (written < 0) {
         return DataFolderErrorBox(state, written);
@@ -196,7 +233,7 @@ int WriteSettingsJournal(UpdateState& state) {
     ErrorLogPrint(state.errorLog, kLogMilestone, kProfileModule,
                   "Settings journal %s written for %s", journal.path.c_str(),
                   journal.settingsFile.c_str());
-    state.journal = journal;
+    TakeJournal(state, journal);
     return kUpdateOk;
 }
 

@@ -21,15 +21,19 @@ struct Spawned {
     int output = -1; // read end of the child's stdout and stderr
 };
 
-inline Spawned Spawn(const std::string& path, const std::vector<std::string>& args) {
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+// Starts `path`; its stdout and stderr come back through a pipe, or go to
+// `terminal` (a pseudo-terminal's slave) when one is given.
+inline Spawned Spawn(const std::string& path, const std::vector<std::string>& args,
+                     int terminal = -1) {
+    int pipeEnds[2] = {-1, -1};
+    if (terminal < 0 && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    const int output = terminal < 0 ? pipeEnds[1] : terminal;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& arg : args) {
@@ -40,6 +44,12 @@ inline Spawned Spawn(const std::string& path, const std::vector<std::string>& ar
     const int error =
         posix_spawn(&child.pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (terminal >= 0) {
+        if (error != 0) {
+            throw std::runtime_error("cannot start " + path);
+        }
+        return child;
+    }
     ::close(pipeEnds[1]);
     if (error != 0) {
         ::close(pipeEnds[0]);
