@@ -1,12 +1,13 @@
 #include "cli/multi_front_end.h"
 
+#include "update/update_constants.h"
+
 #include <chrono>
 #include <thread>
 
 namespace {
 
 constexpr unsigned kPumpSliceMs = 100;
-constexpr std::uint32_t kLoaderVersion = 999; // the identity given to an instrument in its loader
 
 std::string Block(std::string_view title, std::string_view text) {
     std::string block = "[";
@@ -17,7 +18,7 @@ std::string Block(std::string_view title, std::string_view text) {
 } // namespace
 
 std::string VersionWords(std::uint32_t version) {
-    if (version == kLoaderVersion) {
+    if (version == kReplacedVersion) { // the identity of an instrument found in its loader
         return "loader";
     }
     char text[16];
@@ -67,12 +68,7 @@ bool PortFrontEnd::ask(std::string_view text, std::string_view title) {
 }
 
 void PortFrontEnd::setStatus(std::string_view text) {
-    board_->update(index_, [&](PortRow& row) {
-        observe(row);
-        if (!stepsReported_) {
-            row.step = text;
-        }
-    });
+    board_->update(index_, [&](PortRow& row) { observe(row); });
     board_->status(index_, std::string(text));
 }
 
@@ -81,16 +77,15 @@ void PortFrontEnd::setProgress(int position) {
         observe(row);
         row.percent = position;
     });
-    // Off a terminal a line at each tenth of the bar, so that a log shows
-    // the run moving without a line per report.
-    if (const int tens = position / 10; tens != shownTens_) {
+    // Off a terminal a line at each tenth the bar gains, so that a log shows
+    // the run moving without a line per report (and no "0%" after a failure).
+    if (const int tens = position / 10; tens > shownTens_) {
         shownTens_ = tens;
         board_->status(index_, std::to_string(tens * 10) + "%");
     }
 }
 
 void PortFrontEnd::step(UpdateStep step, std::uint32_t /*done*/, std::uint32_t /*total*/) {
-    stepsReported_ = true;
     board_->update(index_, [&](PortRow& row) {
         observe(row);
         row.step = UpdateStepName(step);

@@ -31,8 +31,6 @@ public:
 
     // A remark about this port (stderr, prefixed with the port).
     void remark(const std::string& text);
-    // Whether the run named its steps (then RunResult::lastStep is its last).
-    [[nodiscard]] bool stepsReported() const { return stepsReported_; }
     // Whether a question was answered Cancel (no --yes).
     [[nodiscard]] bool refusedQuestion() const { return refused_; }
 
@@ -46,7 +44,6 @@ private:
     std::atomic<bool>* keepRunning_;
     bool yes_;
     std::function<bool()> interrupted_;
-    bool stepsReported_ = false; // the engine names its steps: show those
     bool refused_ = false;
     int shownTens_ = 0; // off a terminal: the last tenth of the bar printed
 };

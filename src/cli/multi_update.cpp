@@ -80,10 +80,7 @@ std::string ResultWords(const PortRun& one, int signal, bool cancelled) {
     if (one.run.result > 0) {
         return one.run.settingsNotAllRestored ? "updated, settings not all back" : "updated";
     }
-    // The step it ended in, where the run names its steps.
-    const std::string in = one.board && one.board->stepsReported()
-                               ? " in " + std::string(UpdateStepName(one.run.lastStep))
-                               : std::string();
+    const std::string in = " in " + std::string(UpdateStepName(one.run.lastStep));
     if (signal != 0) {
         return "stopped" + in;
     }
