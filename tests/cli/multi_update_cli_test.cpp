@@ -178,6 +178,38 @@ TEST_F(MultiUpdate, CtrlCStopsEveryRunAndOneRerunFinishesThemAll) {
     EXPECT_EQ(leftBehind(), std::vector<std::string>());
 }
 
+// Two types at once on one data folder: two TCDs updated by one command
+// while a second command updates the digital sensor behind a third TCD.
+// Each type keeps its own lock and files; every instrument ends with its own
+// settings.
+TEST_F(MultiUpdate, TwoTypesAtOnceOnOneDataFolderEachKeepTheirOwnSettings) {
+    units.pop_back();
+    plugAll();
+    const std::string calibration = "2.5000 0.1000 20.00";
+    programs::Sim sensorTcd({"--type", "TCD", "--sensor-type", "4TR", "--setting",
+                             "sensor.address=7", "--setting", "sensor.calibration=" + calibration});
+    Result tcds;
+    Result sensor;
+    {
+        Running sensorRun({"update", "--sensor", "--port", sensorTcd.port(), "--yes", "--log",
+                           data.file("sensor-log.txt")});
+        tcds = Cli(updateLine({}));
+        sensor = sensorRun.finish();
+    }
+    for (const auto& unit : units) {
+        unit->unplug();
+    }
+    EXPECT_EQ(tcds.exitCode, 0) << tcds.output;
+    EXPECT_EQ(sensor.exitCode, 0) << sensor.output;
+    for (const auto& unit : units) {
+        expectOwnSettings(*unit, tcds.output);
+    }
+    const Result shown = Cli({"sensor", "--port", sensorTcd.port(), "--log", data.file("log.txt")});
+    EXPECT_TRUE(Has(shown, "Address:           7")) << shown.output;
+    EXPECT_TRUE(Has(shown, "Calibration:       " + calibration)) << shown.output;
+    EXPECT_EQ(leftBehind(), std::vector<std::string>());
+}
+
 // quenbsl-cli with its output on a terminal (the pseudo-terminal's slave):
 // what the terminal received, and the exit status.
 Result OnATerminal(const std::vector<std::string>& args) {
