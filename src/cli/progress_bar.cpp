@@ -2,7 +2,6 @@
 
 #include "cli/cli_platform.h"
 
-#include "loader/loader_programming.h"
 #include "transport/timing.h"
 
 #include <algorithm>
@@ -15,13 +14,6 @@ namespace {
 
 constexpr int kBarWidth = 20;
 constexpr int kLineStep = 10; // percent between plain lines
-// The loader reports every 10 erased segments and every 512 written characters;
-// an operation that ends further from its total than that did not complete.
-// A segment header (6 characters) can step over one write report, so a write
-// may end up to two report steps after its last report.
-constexpr std::uint32_t kEraseReportStep = 10;
-constexpr std::uint32_t kWriteReportStep = 512;
-constexpr std::uint32_t kWriteReportGap = 2 * kWriteReportStep;
 // The rate is shown once this much time has passed, so that it means something.
 constexpr std::uint32_t kRateAfterMs = 1000;
 // The time left follows the rate of about the last five seconds; samples
@@ -123,16 +115,6 @@ ProgressBar::ProgressBar(std::FILE* out, bool terminal)
 ProgressBar::ProgressBar(std::FILE* out, bool terminal, Clock clock, Columns columns)
     : out_(out), terminal_(terminal), clock_(std::move(clock)), columns_(std::move(columns)) {}
 
-std::uint64_t ProgressBar::bytesOf(std::uint32_t units, std::uint32_t total) const {
-    if (operation_ == 'X') {
-        return static_cast<std::uint64_t>(units) * kBSLFlashSegmentBytes;
-    }
-    if (imageBytes_ != 0 && total != 0) {
-        return static_cast<std::uint64_t>(units) * imageBytes_ / total;
-    }
-    return units;
-}
-
 ProgressBar::Figures ProgressBar::figures(bool finished) const {
     Figures shown{std::to_string(done_) + "/" + std::to_string(total_) + " bytes", "", ""};
     const std::uint32_t now = clock_();
@@ -220,33 +202,6 @@ void ProgressBar::stop() {
     if (lineOpen_) {
         draw(true, true);
     }
-}
-
-bool ProgressBar::update(std::uint32_t total, std::uint32_t done, int phase, char operation) {
-    if (operation != operation_) {
-        operation_ = operation;
-        shownPercent_ = -1;
-        done_ = 0;
-        meter_.restart(clock_());
-    }
-    const std::uint64_t all = bytesOf(total, total);
-    if (phase != 2) {
-        done_ = bytesOf(done < total ? done : total, total);
-        total_ = all;
-        draw(false, false);
-        lineOpen_ = true;
-        return true;
-    }
-    // The loader's closing report says only that the operation ended: one
-    // that ends further from its total than a report's step was stopped.
-    const std::uint64_t gap = bytesOf(operation == 'X' ? kEraseReportStep : kWriteReportGap, total);
-    const bool stopped = all > done_ + gap;
-    if (!stopped) {
-        done_ = all;
-    }
-    total_ = all;
-    draw(true, stopped);
-    return true;
 }
 
 void ProgressBar::endLine() {

@@ -41,20 +41,11 @@ public:
     ProgressBar(std::FILE* out, bool terminal);
     ProgressBar(std::FILE* out, bool terminal, Clock clock, Columns columns);
 
-    // The bytes the image text stands for, so that the loader's reports in
-    // image characters count bytes; 0 counts characters.
-    void setImageBytes(std::uint32_t bytes) { imageBytes_ = bytes; }
-
     // One report of an operation, 'X' erasing or 'W' writing: `done` of
     // `total` bytes. A report of the whole total ends the line.
     void show(char operation, std::uint64_t done, std::uint64_t total);
     // Ends a line whose operation did not reach its total, marked as stopped.
     void stop();
-
-    // A report in the loader's own units: 'X' in flash segments, 'W' in image
-    // characters; phase 2 ends the operation (shown as complete, or as
-    // stopped where it ended early). Always answers "go on".
-    bool update(std::uint32_t total, std::uint32_t done, int phase, char operation);
 
     // Whether a bar line is drawn and not yet ended.
     [[nodiscard]] bool lineOpen() const { return lineOpen_; }
@@ -68,7 +59,6 @@ private:
         std::string time;  // "1:01 left", or "in 2:01" once finished
     };
 
-    [[nodiscard]] std::uint64_t bytesOf(std::uint32_t units, std::uint32_t total) const;
     [[nodiscard]] Figures figures(bool finished) const;
     void draw(bool ended, bool stopped);
     void drawLine(int percent, const Figures& figures, bool stopped);
@@ -77,7 +67,6 @@ private:
     bool terminal_;
     Clock clock_;
     Columns columns_;
-    std::uint32_t imageBytes_ = 0;
     char operation_ = 0;
     int shownPercent_ = -1;
     std::uint64_t done_ = 0;

@@ -45,29 +45,27 @@ bool Has(const std::string& text, const std::string& piece) {
 
 TEST(ProgressBar, ATerminalSeesBytesRateAndTimeLeft) {
     Drawn drawn(true);
-    drawn.bar().setImageBytes(10000);
-    // 20000 characters of image text stand for 10000 bytes.
-    drawn.bar().update(20000, 0, 1, 'W');
+    drawn.bar().show('W', 0, 10000);
     drawn.nowMs += 10000;
-    drawn.bar().update(20000, 5000, 1, 'W'); // 2500 bytes in 10 s
+    drawn.bar().show('W', 2500, 10000); // 2500 bytes in 10 s
     const std::string half = drawn.text();
     EXPECT_TRUE(Has(half, "\rWriting  [#####...............]  25%  2500/10000 bytes  250 B/s  "
                           "0:30 left"))
         << half;
     drawn.nowMs += 30000;
-    drawn.bar().update(20000, 19500, 1, 'W');
-    drawn.bar().update(20000, 20000, 2, 'W');
+    drawn.bar().show('W', 9750, 10000);
+    drawn.bar().show('W', 10000, 10000);
     EXPECT_TRUE(Has(drawn.text(), "100%  10000/10000 bytes  250 B/s  in 0:40\033[K\n"))
         << drawn.text();
     EXPECT_FALSE(drawn.bar().lineOpen());
 }
 
-TEST(ProgressBar, AnEndFarFromTheTotalIsShownAsStopped) {
+TEST(ProgressBar, ALineEndedShortOfItsTotalIsShownAsStopped) {
     for (const bool terminal : {true, false}) {
         Drawn drawn(terminal);
-        drawn.bar().update(116, 0, 1, 'X');
-        drawn.bar().update(116, 40, 1, 'X');
-        drawn.bar().update(116, 116, 2, 'X'); // the loader's closing call after a stop
+        drawn.bar().show('X', 0, 59392);
+        drawn.bar().show('X', 20480, 59392);
+        drawn.bar().stop(); // the run stopped while erasing
         const std::string text = drawn.text();
         EXPECT_TRUE(Has(text, "34%")) << text;
         EXPECT_TRUE(Has(text, "20480/59392 bytes") || Has(text, "20480 of 59392 bytes")) << text;
@@ -79,9 +77,9 @@ TEST(ProgressBar, AnEndFarFromTheTotalIsShownAsStopped) {
 TEST(ProgressBar, PlainLinesComeEveryTenthWithoutCarriageReturns) {
     Drawn drawn(false);
     for (std::uint32_t done = 0; done < 1000; done += 50) {
-        drawn.bar().update(1000, done, 1, 'W');
+        drawn.bar().show('W', done, 1000);
     }
-    drawn.bar().update(1000, 1000, 2, 'W');
+    drawn.bar().show('W', 1000, 1000);
     const std::string text = drawn.text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;
     EXPECT_FALSE(Has(text, "\r")) << text;
@@ -111,13 +109,13 @@ TEST(ProgressBar, ANarrowTerminalNeverWrapsAndKeepsTheTimeLeftLongest) {
           Width{60, "..........]  50%  0:10 left"}, Width{20, "Writing   50%"}}) {
         Drawn drawn(true);
         drawn.columns = width.columns;
-        drawn.bar().update(20000, 0, 1, 'W');
+        drawn.bar().show('W', 0, 20000);
         for (std::uint32_t done = 1000; done <= 20000; done += 1000) {
             drawn.nowMs += 1000;
-            drawn.bar().update(20000, done, done == 20000 ? 2 : 1, 'W');
+            drawn.bar().show('W', done, 20000);
         }
-        drawn.bar().update(116, 40, 1, 'X');
-        drawn.bar().update(116, 116, 2, 'X'); // stopped: its mark needs room too
+        drawn.bar().show('X', 20480, 59392);
+        drawn.bar().stop(); // stopped: its mark needs room too
         const std::string text = drawn.text();
         for (const std::string& line : Redraws(text)) {
             const std::size_t stoppedMark = line.empty() ? 0 : text.find(line + "\033[K  stopped");
@@ -131,12 +129,12 @@ TEST(ProgressBar, ANarrowTerminalNeverWrapsAndKeepsTheTimeLeftLongest) {
 
 TEST(ProgressBar, TheTimeLeftFollowsTheLastSecondsRatherThanAFastStart) {
     Drawn drawn(true);
-    drawn.bar().update(10000, 0, 1, 'W');
+    drawn.bar().show('W', 0, 10000);
     drawn.nowMs += 1000;
-    drawn.bar().update(10000, 2000, 1, 'W'); // the line's buffers fill: 2000 B/s
+    drawn.bar().show('W', 2000, 10000); // the line's buffers fill: 2000 B/s
     for (std::uint32_t done = 2100; done <= 5000; done += 100) {
         drawn.nowMs += 1000; // then the real pace: 100 B/s
-        drawn.bar().update(10000, done, 1, 'W');
+        drawn.bar().show('W', done, 10000);
     }
     // 5000 bytes left at 100 B/s; the average since the start would say 0:31.
     const std::string line = Redraws(drawn.text()).back();
