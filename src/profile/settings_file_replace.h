@@ -11,3 +11,7 @@
 // (may be null) tells whether the temporary file could be made at all.
 int SettingsFileReplace(const std::string& path, std::string_view contents,
                         bool* created = nullptr);
+
+// Creates `path` as an empty file only if no file of that name exists: 1 when
+// it was made, 0 when the name is taken, or the negated error number.
+int SettingsFileCreateNew(const std::string& path);

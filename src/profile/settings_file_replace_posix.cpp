@@ -73,3 +73,12 @@ int SettingsFileReplace(const std::string& path, std::string_view contents, bool
     FlushFolder(path);
     return 1;
 }
+
+int SettingsFileCreateNew(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return errno == EEXIST ? 0 : -errno;
+    }
+    ::close(fd);
+    return 1;
+}

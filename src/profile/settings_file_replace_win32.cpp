@@ -76,3 +76,14 @@ int SettingsFileReplace(const std::string& path, std::string_view contents, bool
     }
     return 1;
 }
+
+int SettingsFileCreateNew(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const int error = ErrorNumber(GetLastError());
+        return error == EEXIST ? 0 : -error;
+    }
+    CloseHandle(file);
+    return 1;
+}

@@ -7,8 +7,6 @@
 #include "base/calendar_time.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -77,12 +75,7 @@ bool ParseHistoryName(std::string_view name, SettingsHistoryEntry* entry) {
 // already. A name that cannot be made for another reason is left to the
 // write, which reports why.
 bool TakeName(const fs::path& path) {
-    std::FILE* file = std::fopen(path.string().c_str(), "wx");
-    if (file != nullptr) {
-        std::fclose(file);
-        return true;
-    }
-    return errno != EEXIST;
+    return SettingsFileCreateNew(path.string()) != 0;
 }
 
 } // namespace
