@@ -12,10 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -91,15 +89,11 @@ std::string ResultWords(const PortRun& one, int signal, bool cancelled) {
 // The run's state: contexts on the shared log, the image, the options, the
 // settings claims of the command, the front end.
 bool Prepare(PortRun& one, std::size_t index, ErrorLog* log, const Arguments& args,
-             const CliRunOptions& options, SettingsClaims* claims, MultiBoard* board,
-             const std::string& dataFolder) {
+             const CliRunOptions& options, SettingsClaims* claims, MultiBoard* board) {
     UpdateState& state = one.state;
     UpdateStateCreate(state, log, options.type, options.image);
-    state.commPortName = one.port;
-    state.portDisplayName = one.port;
-    state.dataFolder = dataFolder;
+    PrepareRunState(state, one.port, args, options);
     state.settingsClaims = claims;
-    state.rerunHow = RerunHow(options.command, one.port, args.value("--firmware"));
     const bool yes = args.flag("--yes");
     if (args.flag("--json")) {
         one.json = std::make_unique<CliFrontEnd>(
@@ -217,9 +211,6 @@ int RunSeveralPorts(const Arguments& args, const CliRunOptions& options,
     if (!CliLogCreate(&log, args, options.command.c_str())) {
         return kExitUsage;
     }
-    const std::string dataFolder = CliDataFolder();
-    std::error_code folderError;
-    std::filesystem::create_directories(dataFolder, folderError);
     MultiBoard board(ports, !args.flag("--json") && IsTerminal(stdout), options.quiet);
     SettingsClaims claims;
     claims.ports = ports;
@@ -228,7 +219,7 @@ int RunSeveralPorts(const Arguments& args, const CliRunOptions& options,
     for (std::size_t index = 0; index < ports.size() && ready; ++index) {
         runs.push_back(std::make_unique<PortRun>());
         runs.back()->port = ports[index];
-        ready = Prepare(*runs.back(), index, &log, args, options, &claims, &board, dataFolder);
+        ready = Prepare(*runs.back(), index, &log, args, options, &claims, &board);
     }
     // The command holds the type's lock for all its runs: no other process
     // works on these settings meanwhile.

@@ -39,17 +39,6 @@ bool LoadRunImage(UpdateState& state, const Arguments& args) {
 
 namespace {
 
-// What the update layer needs of the command line, and a data folder that exists.
-void PrepareState(UpdateState& state, const Arguments& args, const CliRunOptions& options) {
-    state.commPortName = *args.value("--port");
-    state.portDisplayName = state.commPortName;
-    state.dataFolder = CliDataFolder();
-    state.rerunHow = RerunHow(options.command, state.commPortName, args.value("--firmware"));
-    // The settings file is written there, whichever log file -v/--log chose.
-    std::error_code folderError;
-    std::filesystem::create_directories(state.dataFolder, folderError);
-}
-
 // Why the loader's work ended early, when the line or the loader is to
 // blame: what to check before running the command again.
 std::string LoaderFailureCause(const UpdateState& state, const RunResult& run) {
@@ -168,6 +157,17 @@ std::vector<std::string> RunEndRemarks(const UpdateState& state, const RunResult
     return remarks;
 }
 
+void PrepareRunState(UpdateState& state, const std::string& port, const Arguments& args,
+                     const CliRunOptions& options) {
+    state.commPortName = port;
+    state.portDisplayName = port;
+    state.dataFolder = CliDataFolder();
+    state.rerunHow = RerunHow(options.command, port, args.value("--firmware"));
+    // The settings file is written there, whichever log file -v/--log chose.
+    std::error_code folderError;
+    std::filesystem::create_directories(state.dataFolder, folderError);
+}
+
 std::string RerunHow(const std::string& command, const std::string& port,
                      const std::optional<std::string>& firmware) {
     std::string line = "quenbsl-cli " + command + " --port " + port;
@@ -198,7 +198,7 @@ int RunFromCli(const Arguments& args, const CliRunOptions& options) {
     }
     UpdateState state;
     UpdateStateCreate(state, &log, options.type, options.image);
-    PrepareState(state, args, options);
+    PrepareRunState(state, *args.value("--port"), args, options);
     const bool json = args.flag("--json");
     const bool terminal = IsTerminal(stdin) && IsTerminal(stdout);
     CliFrontEnd ui({json, args.flag("--yes"), terminal, options.quiet}, &state.hooks.keepRunning,

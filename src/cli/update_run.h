@@ -51,6 +51,11 @@ int TellRunEnd(const UpdateState& state, const RunResult& run, CliFrontEnd& ui,
 // the job, and where its settings are kept.
 std::vector<std::string> RunEndRemarks(const UpdateState& state, const RunResult& run);
 
+// What the update layer needs of the command line for a run on `port`:
+// its names, the data folder (made when missing) and how to run it again.
+void PrepareRunState(UpdateState& state, const std::string& port, const Arguments& args,
+                     const CliRunOptions& options);
+
 // The words that tell how to run `command` on `port` again: "Run "…" again".
 std::string RerunHow(const std::string& command, const std::string& port,
                      const std::optional<std::string>& firmware);
